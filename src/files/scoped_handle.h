@@ -11,20 +11,24 @@ class ScopedHandle {
   ScopedHandle() = default;
   explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
   ~ScopedHandle() { Close(); }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedHandle(const ScopedHandle &) = delete;
+  ScopedHandle &operator=(const ScopedHandle &) = delete;
+  ScopedHandle(ScopedHandle &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
 
   // Null and INVALID_HANDLE_VALUE both mean "no handle": APIs differ in
   // which one they give on failure.
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
-  HANDLE* receive() {
+  HANDLE *receive() {
     Close();
     return &handle_;
   }
-  void Close() {
-    if (valid()) CloseHandle(handle_);
+  // False when closing failed, which for a written file can mean that the
+  // last of its data did not reach the disk.
+  bool Close() {
+    const bool closed = !valid() || CloseHandle(handle_) != 0;
     handle_ = nullptr;
+    return closed;
   }
 
  private:
