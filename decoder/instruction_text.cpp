@@ -37,8 +37,8 @@ enum class Operands : std::uint8_t {
 struct MnemonicRule {
   Map map;
   std::uint8_t opcode;
-  int reg;           // ModRM.reg, or kAny
-  Form form;         //
+  int reg;  // ModRM.reg, or kAny
+  Form form;
   int immediate;     // the first immediate byte, or kAny
   const char* name;  // nullptr: Zydis's name
   Operands operands = Operands::kAsDecoded;
@@ -335,13 +335,16 @@ FormatState& StateOf(const ZydisFormatterContext* context) {
 }
 
 // Appends `text` as one token. Zydis offers no public call that writes
-// characters into its buffer, so this writes into the ZyanString that
-// ZydisFormatterBufferGetString hands out, within its capacity (the vector's
-// size counts the terminating zero).
+// characters into its buffer, so this writes into the buffer's ZyanString
+// (the one ZydisFormatterBufferGetString hands out), within its capacity
+// (the vector's size counts the terminating zero). A plain text buffer, the
+// only kind this library formats into, takes no token marks.
 ZyanStatus AppendText(ZydisFormatterBuffer* buffer, ZydisTokenType type, std::string_view text) {
-  ZYAN_CHECK(ZydisFormatterBufferAppend(buffer, type));
-  ZyanString* string = nullptr;
-  ZYAN_CHECK(ZydisFormatterBufferGetString(buffer, &string));
+  ZyanString* string = &buffer->string;
+  if (buffer->is_token_list) {
+    ZYAN_CHECK(ZydisFormatterBufferAppend(buffer, type));
+    ZYAN_CHECK(ZydisFormatterBufferGetString(buffer, &string));
+  }
   const ZyanUSize used = string->vector.size;
   if (used + text.size() > string->vector.capacity) {
     return ZYAN_STATUS_INSUFFICIENT_BUFFER_SIZE;
