@@ -78,6 +78,12 @@ std::int32_t DecodeInstruction(DisasmRecord& record) {
   }
 
   const std::uint64_t address = record.VirtualAddr != 0 ? record.VirtualAddr : record.EIP;
+  // Nearly every text fits the record: formatted in place. A longer one is
+  // formatted again in full and cut.
+  if (FormatInstructionText(instruction, operands, address, record.CompleteInstr,
+                            sizeof record.CompleteInstr)) {
+    return instruction.length;
+  }
   char text[kTextCapacity];
   if (!FormatInstructionText(instruction, operands, address, text, sizeof text)) {
     return Unknown(record);

@@ -18,8 +18,9 @@ namespace varnock {
 // length with its text in `CompleteInstr` (cut to 63 characters);
 // kUnknownOpcode with "??? " there; or kOutOfBlock, `CompleteInstr` left as
 // it was, when the instruction runs past `SecurityBlock`. `Options` is not
-// read: the text is always the MASM form with 0x-prefixed numerals that the
-// program asks for (0x10000). Writes nothing of the record but
+// read: the text is always the one BeaEngine 4.1 r172 writes for the options
+// the program passes (0x10000: MASM form, 0x-prefixed numerals), wherever
+// r172 is right about the instruction. Writes nothing of the record but
 // `CompleteInstr`.
 std::int32_t DecodeInstruction(DisasmRecord& record);
 

@@ -1,5 +1,8 @@
-// The DLL's one export, `_Disasm@4` (the .def file fixes the name): BeaEngine
-// 4.1's stdcall entry, taking the decoding record.
+// The DLL's exports (the .def files fix their names): BeaEngine 4.1's
+// stdcall entry `_Disasm@4`, taking the decoding record, and
+// `_BeaEngineVersion@0` and `_BeaEngineRevision@0`, which name the version
+// of the interface and of the text that the library answers to: a program
+// that asks the staged library for its version gets the answer it expects.
 #include "decoder/decoder.h"
 
 extern "C" std::int32_t __stdcall Disasm(varnock::DisasmRecord* record) {
@@ -8,3 +11,7 @@ extern "C" std::int32_t __stdcall Disasm(varnock::DisasmRecord* record) {
   }
   return varnock::DecodeInstruction(*record);
 }
+
+extern "C" const char* __stdcall BeaEngineVersion() { return varnock::kBeaEngineVersion; }
+
+extern "C" const char* __stdcall BeaEngineRevision() { return varnock::kBeaEngineRevision; }

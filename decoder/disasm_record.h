@@ -93,4 +93,17 @@ using DisasmEntry = std::int32_t(__stdcall*)(DisasmRecord*);
 using DisasmEntry = std::int32_t (*)(DisasmRecord*);
 #endif
 
+// The version exports: stdcall, no arguments, a pointer to a constant
+// zero-terminated string, "4.1" and "172": the BeaEngine version and
+// revision whose record and text the library keeps.
+constexpr const char kVersionEntryName[] = "_BeaEngineVersion@0";
+constexpr const char kRevisionEntryName[] = "_BeaEngineRevision@0";
+constexpr const char kBeaEngineVersion[] = "4.1";
+constexpr const char kBeaEngineRevision[] = "172";
+#if defined(_WIN32) && !defined(_WIN64)
+using VersionEntry = const char*(__stdcall*)();
+#else
+using VersionEntry = const char* (*)();
+#endif
+
 }  // namespace varnock
