@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 #include "asm/assembler_report.h"
@@ -29,10 +28,6 @@ constexpr const char *kOutputName = "nasm";
 constexpr const char *kHeader = "[bits 32]\r\n";
 constexpr int kFirstUserLine = 2;
 
-// What is kept of the assembler's console output for the error message:
-// more than any box can show; the rest is read and dropped.
-constexpr std::size_t kKeptOutput = 64 * 1024;
-
 // The current directory in full, however long; empty if the query fails.
 Text CurrentDirectory() {
   Text directory;
@@ -55,15 +50,11 @@ bool WriteSourceFile(const Text &path, const Text &text) {
   ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
-  const Text source = kHeader + text;
+  // The text is zero-terminated: whatever follows a NUL is not part of it.
+  const Text source = kHeader + text.substr(0, text.find('\0'));
   return WriteAll(file.get(),
                   {reinterpret_cast<const std::uint8_t *>(source.data()), source.size()});
 }
-
-struct ConsoleOutput {
-  std::string text;  // ANSI, as the assembler printed it
-  bool truncated = false;
-};
 
 // Reads the pipe until it fails, which happens once every write end is
 // closed: the child holds the only one, so that is when the child ends.
@@ -72,14 +63,7 @@ ConsoleOutput Drain(HANDLE readEnd) {
   char buffer[1024];
   DWORD count = 0;
   while (ReadFile(readEnd, buffer, sizeof buffer, &count, nullptr)) {
-    std::size_t room = kKeptOutput - output.text.size();
-    output.text.append(buffer, std::min<std::size_t>(count, room));
-    if (count > room) output.truncated = true;
-  }
-  if (output.truncated) {
-    // Keep whole lines only: a cut could fall inside a two-byte character.
-    std::size_t lastLineEnd = output.text.rfind('\n');
-    output.text.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+    output.Append({buffer, count});
   }
   return output;
 }
@@ -154,8 +138,8 @@ ByteSet AssembleText(const Text &text) {
 
   // Warnings of a successful run are not shown; a failure is, always.
   if (exitCode != 0) {
-    ShowErrorMessage(kCaption, DescribeAssemblyFailure(output.text, output.truncated, exitCode,
-                                                       kSourceName, kFirstUserLine));
+    ShowErrorMessage(kCaption,
+                     DescribeAssemblyFailure(output, exitCode, kSourceName, kFirstUserLine));
   }
   return machineCode;
 }

@@ -7,11 +7,12 @@
 
 namespace varnock {
 
-// Assembles `text` (ANSI, lines separated by "\r\n") in 32-bit mode and
-// returns the machine code; empty on any failure, after telling the user
-// why in a "出错" message box (the assembler's own messages, with line
-// numbers of `text`, when it rejects the source). An empty or
-// instruction-free text gives an empty ByteSet without a message.
+// Assembles `text` (ANSI, lines separated by "\r\n", ending at its first
+// NUL if it holds one) in 32-bit mode and returns the machine code; empty on
+// any failure, after telling the user why in a "出错" message box (the
+// assembler's own messages, with line numbers of `text`, when it rejects the
+// source). An empty or instruction-free text gives an empty ByteSet without
+// a message.
 ByteSet AssembleText(const Text& text);
 
 // The work directory, where an assembly's temporary files lie: the

@@ -1,5 +1,6 @@
 #include "asm/assembler_report.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "message/message.h"
@@ -7,13 +8,36 @@
 namespace varnock {
 namespace {
 
-// Rewrites one line of the assembler's output; `line` is UTF-8, so the
-// ASCII of a location can never be part of a Chinese character.
+// A message box grows with its text and wraps a line too wide for it (at
+// about 60 characters under Wine, later on Windows). 20 lines of at most 100
+// bytes make at most about 40 rows: the box stays inside a 768-pixel screen
+// (665 pixels high at most under Wine), however much the assembler printed.
+constexpr std::size_t kShownLines = 20;
+constexpr std::size_t kLineWidth = 100;  // bytes of ANSI text
+
+// The largest length of at most `limit` bytes that does not split a
+// character of `text`, read from its start: a byte of 0x80 or above starts a
+// two-byte character.
+std::size_t CharacterBoundary(std::string_view text, std::size_t limit) {
+  std::size_t boundary = 0;
+  while (boundary < text.size()) {
+    const std::size_t size = static_cast<unsigned char>(text[boundary]) >= 0x80 ? 2 : 1;
+    if (boundary + size > limit) break;
+    boundary += size;
+  }
+  return std::min(boundary, text.size());
+}
+
+// Rewrites one line of the assembler's output (ANSI). The name and the
+// number are ASCII at the line's start, which is a character's start, so
+// they can never be part of a two-byte character.
 std::string RelocateLine(std::string_view line, std::string_view sourceName, int firstLine) {
   if (!line.starts_with(sourceName) || !line.substr(sourceName.size()).starts_with(":")) {
     return std::string(line);
   }
   std::string_view rest = line.substr(sourceName.size() + 1);
+  // A message about the file as a whole: the user knows no such file.
+  if (rest.starts_with(" ")) return std::string(rest.substr(1));
   int number = 0;
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
   if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() ||
@@ -26,25 +50,50 @@ std::string RelocateLine(std::string_view line, std::string_view sourceName, int
 
 }  // namespace
 
-std::string DescribeAssemblyFailure(std::string_view output, bool truncated, unsigned long exitCode,
+void ConsoleOutput::Append(std::string_view piece) {
+  for (char c : piece) {
+    if (c == '\n') {
+      inLine_ = false;
+    } else if (c != '\r' && !inLine_) {
+      ++lineCount_;
+      inLine_ = true;
+    }
+  }
+  if (truncated_) return;
+  const std::size_t room = kKept - kept_.size();
+  kept_.append(piece.substr(0, room));
+  if (piece.size() > room) {
+    truncated_ = true;
+    // The cut may fall inside a two-byte character; its first byte goes.
+    kept_.resize(CharacterBoundary(kept_, kKept));
+  }
+}
+
+std::string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
                                     std::string_view sourceName, int firstLine) {
   std::string text = "汇编失败：";
-  const std::string utf8 = AnsiToUtf8(output);
-  std::string_view rest = utf8;
-  bool anyLine = false;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
+  std::string_view rest = output.kept();
+  std::size_t shown = 0;
+  while (!rest.empty() && shown < kShownLines) {
+    const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) continue;
-    text += "\r\n" + RelocateLine(line, sourceName, firstLine);
-    anyLine = true;
+    // The last kept line of a truncated output is only its beginning.
+    bool cut = output.truncated() && end == std::string_view::npos;
+    std::string relocated = RelocateLine(line, sourceName, firstLine);
+    if (relocated.size() > kLineWidth) {
+      relocated.resize(CharacterBoundary(relocated, kLineWidth));
+      cut = true;
+    }
+    text += "\r\n" + AnsiToUtf8(relocated) + (cut ? "…" : "");
+    ++shown;
   }
-  if (!anyLine) {
+  if (shown == 0) {
     text += "NASM没有给出错误信息（退出码 " + std::to_string(exitCode) + "）";
-  } else if (truncated) {
-    text += "\r\n……（其余信息从略）";
+  } else if (output.lineCount() > shown) {
+    text += "\r\n……（另有 " + std::to_string(output.lineCount() - shown) + " 条信息从略）";
   }
   return text;
 }

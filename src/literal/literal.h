@@ -29,8 +29,9 @@ Text FormatByteSetLiteral(const ByteSet& bytes);
 // leading decimal number it holds (full-width digits and signs count, as do
 // a fraction and an "e"/"d" exponent), truncated toward zero, modulo 256; an
 // item without a number gives 0. A byte of 0x80 or above starts a two-byte
-// character whose second byte never separates or is dropped. Every byte of
-// the view is part of the text, a NUL included. Independent of the C locale.
+// character whose second byte never separates or is dropped. The text is
+// zero-terminated: it ends at the first NUL of the view, if there is one.
+// Independent of the C locale.
 ByteSet ParseByteSetLiteral(std::string_view text);
 
 }  // namespace varnock

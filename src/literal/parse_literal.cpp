@@ -179,6 +179,7 @@ constexpr unsigned kDigitWeights[4][3] = {{0, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100
 }  // namespace
 
 ByteSet ParseByteSetLiteral(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
   const char* p = text.data();
   const char* const end = p + text.size();
   // Every item but the last ends at a comma: room for all of them at once,

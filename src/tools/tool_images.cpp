@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,6 +38,55 @@ ScopedHandle CreateTemporaryFile(const std::string &path, std::string &temporary
   }
   temporaryPath.clear();
   return ScopedHandle();
+}
+
+// Whether the process of that id runs. An id that cannot be opened for
+// want of rights belongs to a process that runs (another user's); this
+// process itself always runs.
+bool ProcessRuns(DWORD processId) {
+  if (processId == GetCurrentProcessId()) return true;
+  ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  if (!process.valid()) return GetLastError() != ERROR_INVALID_PARAMETER;
+  return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// The id of the process that made `name` by CreateTemporaryFile for the
+// final file name `leaf` ("<leaf>.<id>-<attempt>.tmp"), or 0 if it is not
+// such a name.
+DWORD TemporaryFileOwner(std::string_view name, std::string_view leaf) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!name.starts_with(leaf) || !name.ends_with(kSuffix)) return 0;
+  name = name.substr(leaf.size(), name.size() - leaf.size() - kSuffix.size());
+  if (!name.starts_with(".")) return 0;
+  const char *const end = name.data() + name.size();
+  DWORD processId = 0;
+  const auto [dash, idError] = std::from_chars(name.data() + 1, end, processId);
+  if (idError != std::errc() || dash == end || *dash != '-') return 0;
+  unsigned attempt = 0;
+  const auto [last, attemptError] = std::from_chars(dash + 1, end, attempt);
+  if (attemptError != std::errc() || last != end) return 0;
+  return processId;
+}
+
+// Removes the temporary files for `path` that processes left when they were
+// ended in the middle of a write; those of a process that still runs may be
+// in use and stay.
+void RemoveLeftoverTemporaryFiles(const std::string &path) {
+  const std::size_t leafStart = path.rfind('\\') + 1;
+  const std::string directory = path.substr(0, leafStart);
+  const std::string leaf = path.substr(leafStart);
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((path + ".*-*.tmp").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // The pattern also matches short names and more than the digits; the
+    // name itself decides.
+    const DWORD owner = TemporaryFileOwner(entry.cFileName, leaf);
+    if (owner != 0 && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !ProcessRuns(owner)) {
+      DeleteFileA((directory + entry.cFileName).c_str());
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
 }
 
 }  // namespace
@@ -83,6 +133,7 @@ void StageToolImage(std::span<const std::uint8_t> image, const std::string &file
   if (image.empty()) return;
   const std::string path = SystemDirectoryPath() + fileName;
   if (PathExists(path)) return;
+  RemoveLeftoverTemporaryFiles(path);
 
   std::string temporaryPath;
   ScopedHandle file = CreateTemporaryFile(path, temporaryPath);

@@ -34,8 +34,10 @@ bool PathExists(const std::string& path);
 
 // Writes the image into the system directory under fileName unless an entry
 // of that name is there already; an existing entry is never touched. The
-// file appears whole or not at all. Failures are silent: they show where the
-// tool is used.
+// file appears whole or not at all: it is written under a temporary name
+// first. Before it writes, it removes the temporary files of that name left
+// by processes that were ended while writing and run no more. Failures are
+// silent: they show where the tool is used.
 void StageToolImage(std::span<const std::uint8_t> image, const std::string& fileName);
 
 }  // namespace varnock

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,9 @@ namespace {
 
 using Messages = std::vector<std::pair<std::string, std::string>>;
 using Names = std::set<std::string>;
+using Lines = std::vector<std::string>;
+
+using namespace std::string_literals;
 
 const char* const kSourceFileFailed = "创建汇编目录文件失败！";
 const char* const kStartFailed = "运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
@@ -101,22 +107,53 @@ class AssembleTest : public ::testing::Test {
 
   Messages Recorded() const {
     Messages messages;
-    for (const auto& m : recorder_.messages()) messages.emplace_back(m.caption, m.text);
+    for (const auto& m : recorder_->messages()) messages.emplace_back(m.caption, m.text);
     return messages;
   }
 
   std::string previous_;
   std::string work_;
-  MessageRecorder recorder_;
+  // Reset by a test that lets the message box show.
+  std::optional<MessageRecorder> recorder_{std::in_place};
 };
+
+// The lines of a message's text.
+Lines LinesOf(const std::string& text) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// `count` copies of a line of the user's text.
+Text Repeated(const Text& line, int count) {
+  Text text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+// The character "汉" in GBK, as the edit box holds it, and in UTF-8, as the
+// message shows it.
+const std::string kHanAnsi = "\xBA\xBA";
+const std::string kHanUtf8 = "汉";
+
+std::string RepeatedString(const std::string& piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
 
 TEST_F(AssembleTest, GivesTheLiteralOfTheMachineCode) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* literal;
   };
   const Case cases[] = {
       {"", ""},
+      {"nop\0\r\nret"s, "{144}"},  // the text ends at its first NUL
       {"nop", "{144}"},
       {"nop\r\nret", "{144,195}"},
       {"mov eax,1", "{184,1,0,0,0}"},  // 32-bit code: no operand-size prefix
@@ -131,7 +168,7 @@ TEST_F(AssembleTest, GivesTheLiteralOfTheMachineCode) {
     EXPECT_EQ(AssembleCommand(c.text), c.literal);
     EXPECT_EQ(Recorded(), Messages{});
     EXPECT_EQ(EntriesOf(work_), Names{});
-    recorder_.Clear();
+    recorder_->Clear();
   }
 }
 
@@ -149,18 +186,129 @@ TEST_F(AssembleTest, ReportsTheAssemblersErrorAtTheUsersLine) {
 
 // More messages than the pipe buffers or the message keeps: the bridge goes
 // on draining (a child blocked on a full pipe would never end) and shows the
-// first of them, in whole lines.
+// first of them, then how many more there are.
 TEST_F(AssembleTest, ManyErrorsAreDrainedAndShownInPart) {
-  Text text;
-  for (int i = 0; i < 4000; ++i) text += "foo bar baz\r\n";
-  EXPECT_EQ(AssembleCommand(text), "");
+  struct Case {
+    int errors;
+    std::size_t shown;
+    const char* more;
+  };
+  const Case cases[] = {
+      {20, 20, nullptr},
+      {21, 20, "……（另有 1 条信息从略）"},
+      {60, 20, "……（另有 40 条信息从略）"},
+      {4000, 20, "……（另有 3980 条信息从略）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errors);
+    EXPECT_EQ(AssembleCommand(Repeated("foo bar baz", c.errors)), "");
+    Lines expected = {"汇编失败："};
+    for (std::size_t line = 1; line <= c.shown; ++line) {
+      expected.push_back("line " + std::to_string(line) + ": error: parser: instruction expected");
+    }
+    if (c.more) expected.push_back(c.more);
+    const Messages messages = Recorded();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(LinesOf(messages[0].second), expected);
+    EXPECT_EQ(EntriesOf(work_), Names{});
+    recorder_->Clear();
+  }
+}
+
+// A long line is cut to a width, on a character boundary, so that a
+// two-byte character is shown whole or not at all; a line longer than all
+// that is kept of the output shows its beginning too.
+TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
+  struct Case {
+    const char* what;
+    Text text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"short",
+       "nop\r\n%error x" + RepeatedString(kHanAnsi, 10),
+       {"汇编失败：", "line 2: error: x" + RepeatedString(kHanUtf8, 10)}},
+      // 100 bytes: "line 1: error: x" and 42 characters; without the "x" the
+      // width ends inside the 43rd.
+      {"cut after a character",
+       "%error x" + RepeatedString(kHanAnsi, 100),
+       {"汇编失败：", "line 1: error: x" + RepeatedString(kHanUtf8, 42) + "…"}},
+      {"cut inside a character",
+       "%error " + RepeatedString(kHanAnsi, 100),
+       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 42) + "…"}},
+      {"longer than what is kept",
+       "%error " + RepeatedString(kHanAnsi, 40000),
+       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 42) + "…"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AssembleCommand(c.text), "");
+    const Messages messages = Recorded();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(LinesOf(messages[0].second), c.lines);
+    recorder_->Clear();
+  }
+}
+
+// A message about the source file as a whole names no line; it is shown
+// without the name of the file, which the user never sees.
+TEST_F(AssembleTest, MessagesWithoutALineLeaveOutTheFileName) {
+  // A directory in the output file's place cannot be written.
+  ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm").c_str(), nullptr));
+  EXPECT_EQ(AssembleCommand("nop"), "");
   const Messages messages = Recorded();
   ASSERT_EQ(messages.size(), 1u);
-  const std::string& shown = messages[0].second;
-  EXPECT_NE(shown.find("\r\nline 1: error: parser: instruction expected\r\n"), std::string::npos);
-  EXPECT_LT(shown.size(), 70u * 1024);
-  EXPECT_TRUE(shown.ends_with("\r\n……（其余信息从略）")) << shown.substr(shown.size() - 200);
-  EXPECT_EQ(EntriesOf(work_), Names{});
+  const Lines lines = LinesOf(messages[0].second);
+  ASSERT_EQ(lines.size(), 2u) << messages[0].second;
+  EXPECT_EQ(lines[0], "汇编失败：");
+  EXPECT_TRUE(lines[1].starts_with("fatal: unable to open output file")) << lines[1];
+  EXPECT_EQ(EntriesOf(work_), Names{"nasm"});
+}
+
+// The message box itself, as the user sees it: whatever the assembler
+// printed, the box with its button fits on the screen.
+TEST_F(AssembleTest, TheErrorBoxFitsOnTheScreen) {
+  recorder_.reset();
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  struct Case {
+    const char* what;
+    Text text;
+  };
+  const Case cases[] = {
+      {"60 errors", Repeated("foo bar baz", 60)},
+      {"2,000 long errors", Repeated("%error " + RepeatedString(kHanAnsi + "x ", 200), 2000)},
+      {"one line longer than what is kept", "%error " + RepeatedString(kHanAnsi, 40000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The box blocks this thread until it is closed: another one finds it,
+    // measures it and presses its button.
+    std::atomic<bool> done = false;
+    std::optional<RECT> seen;
+    std::thread watcher([&] {
+      for (int i = 0; i < 1200 && !done; ++i) {
+        HWND box = FindWindowW(L"#32770", L"出错");
+        DWORD owner = 0;
+        if (box) GetWindowThreadProcessId(box, &owner);
+        if (owner == GetCurrentProcessId() && IsWindowVisible(box)) {
+          RECT rect;
+          GetWindowRect(box, &rect);
+          seen = rect;
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          return;
+        }
+        Sleep(50);
+      }
+    });
+    EXPECT_EQ(AssembleCommand(c.text), "");
+    done = true;
+    watcher.join();
+    ASSERT_TRUE(seen.has_value()) << "no box was shown";
+    EXPECT_GE(seen->left, screen.left);
+    EXPECT_GE(seen->top, screen.top);
+    EXPECT_LE(seen->right, screen.right);
+    EXPECT_LE(seen->bottom, screen.bottom) << "box height " << seen->bottom - seen->top;
+  }
 }
 
 TEST_F(AssembleTest, OverwritesAndRemovesTemporaryFilesAlreadyThere) {

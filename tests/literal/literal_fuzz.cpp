@@ -80,6 +80,7 @@ std::uint8_t ModelItemByte(const std::string& item) {
 }
 
 ByteSet ModelParse(std::string_view text) {
+  text = text.substr(0, text.find('\0'));  // the text is zero-terminated
   std::vector<std::string> characters;
   for (std::string& character : Characters(text)) {
     if (character != "{" && character != "}") characters.push_back(std::move(character));

@@ -73,7 +73,11 @@ TEST(ParseByteSetLiteralTest, DropsBracesAndSplitsAtCommas) {
       {"{85 139}", {0x55}},
       {"{-1,256,300}", {0xFF, 0x00, 0x2C}},
       {"{\xA3\xB1\xA3\xAC\xA3\xB2}", {0x01}},  // "１，２": the full-width comma does not split
-      {"1\0,2"s, {0x01, 0x02}},
+      // The text ends at its first NUL, even right after a lead byte.
+      {"1\0,2"s, {0x01}},
+      {"\0"s, {}},
+      {"{144,\0,195}"s, {0x90}},
+      {"5,\x81\0,6"s, {0x05, 0x00}},
   };
   for (const ParseCase& c : cases) {
     EXPECT_EQ(ParseExact(c.text), c.bytes) << "text: " << c.text;
