@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "message/code_page.h"
+#include "code_page/code_page.h"
 
 namespace varnock {
 namespace {

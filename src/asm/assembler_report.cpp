@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "message/message.h"
+#include "code_page/code_page.h"
 
 namespace varnock {
 namespace {

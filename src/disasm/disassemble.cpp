@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "code_page/code_page.h"
 #include "disasm/library_binding.h"
 #include "disasm/listing.h"
-#include "message/message.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
