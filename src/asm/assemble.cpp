@@ -6,6 +6,7 @@
 #include <string>
 
 #include "asm/assembler_report.h"
+#include "files/path_query.h"
 #include "files/scoped_handle.h"
 #include "files/whole_file.h"
 #include "message/message.h"
@@ -35,20 +36,8 @@ constexpr std::size_t kKeptOutput = 64 * 1024;
 
 // The current directory in full, however long; empty if the query fails.
 Text CurrentDirectory() {
-  Text directory;
-  // The first call gives the size needed, terminator included; the second
-  // the length written. Should the directory change in between, ask again.
-  DWORD size = GetCurrentDirectoryA(0, nullptr);
-  while (size > 0) {
-    directory.resize(size);
-    DWORD length = GetCurrentDirectoryA(size, directory.data());
-    if (length < size) {
-      directory.resize(length);
-      return directory;
-    }
-    size = length;
-  }
-  return {};
+  return QueryPath<char>(
+      [](char *buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
 }
 
 bool WriteSourceFile(const Text &path, const Text &text) {
