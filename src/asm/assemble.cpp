@@ -81,7 +81,9 @@ ByteSet AssembleText(const Text &text) {
   const ToolImage &assembler = AssemblerImage();
   StageToolImage(assembler.bytes, assembler.fileName);
 
-  const Text workDirectory = WorkDirectoryPath();
+  // Asked once: the child runs in the directory the source file was written to.
+  const Text currentDirectory = CurrentDirectory();
+  const Text workDirectory = currentDirectory + "\\";
   const Text sourcePath = workDirectory + kSourceName;
   if (!WriteSourceFile(sourcePath, text)) {
     ShowErrorMessage(kCaption, kSourceFileFailed);
@@ -108,7 +110,6 @@ ByteSet AssembleText(const Text &text) {
 
   // CreateProcessA may write into its command line, so it gets a copy.
   Text commandLine = Text(assembler.fileName) + " -f bin " + kSourceName;
-  const Text currentDirectory = CurrentDirectory();
   PROCESS_INFORMATION child{};
   const bool started =
       CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
