@@ -49,6 +49,30 @@ bool WriteSourceFile(const Text &path, const Text &text) {
                   {reinterpret_cast<const std::uint8_t *>(source.data()), source.size()});
 }
 
+// Removes an assembly's source and output files when it goes out of scope,
+// or earlier by Remove(), so that no way out of the run, an exception
+// included, leaves them in the work directory. The paths must outlive it.
+class TemporaryFilesRemoval {
+ public:
+  TemporaryFilesRemoval(const Text &sourcePath, const Text &outputPath)
+      : sourcePath_(sourcePath), outputPath_(outputPath) {}
+  ~TemporaryFilesRemoval() { Remove(); }
+  TemporaryFilesRemoval(const TemporaryFilesRemoval &) = delete;
+  TemporaryFilesRemoval &operator=(const TemporaryFilesRemoval &) = delete;
+
+  void Remove() {
+    if (removed_) return;
+    removed_ = true;
+    DeleteFileA(sourcePath_.c_str());
+    DeleteFileA(outputPath_.c_str());
+  }
+
+ private:
+  const Text &sourcePath_;
+  const Text &outputPath_;
+  bool removed_ = false;
+};
+
 struct ConsoleOutput {
   std::string text;  // ANSI, as the assembler printed it
   bool truncated = false;
@@ -85,6 +109,7 @@ ByteSet AssembleText(const Text &text) {
   const Text currentDirectory = CurrentDirectory();
   const Text workDirectory = currentDirectory + "\\";
   const Text sourcePath = workDirectory + kSourceName;
+  const Text outputPath = workDirectory + kOutputName;
   if (!WriteSourceFile(sourcePath, text)) {
     ShowErrorMessage(kCaption, kSourceFileFailed);
     return {};
@@ -125,6 +150,7 @@ ByteSet AssembleText(const Text &text) {
   }
   ScopedHandle process(child.hProcess);
   ScopedHandle thread(child.hThread);
+  TemporaryFilesRemoval temporaryFiles(sourcePath, outputPath);
 
   const ConsoleOutput output = Drain(readEnd.get());
   // The pipe can close a moment before the exit code is there; waiting
@@ -134,13 +160,12 @@ ByteSet AssembleText(const Text &text) {
   if (!GetExitCodeProcess(process.get(), &exitCode)) exitCode = STILL_ACTIVE;
 
   ByteSet machineCode;
-  if (exitCode == 0) machineCode = ReadWholeFile(workDirectory + kOutputName);
+  if (exitCode == 0) machineCode = ReadWholeFile(outputPath);
 
   process.Close();
   thread.Close();
   readEnd.Close();
-  DeleteFileA(sourcePath.c_str());
-  DeleteFileA((workDirectory + kOutputName).c_str());
+  temporaryFiles.Remove();
 
   // Warnings of a successful run are not shown; a failure is, always.
   if (exitCode != 0) {
