@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "app/app.h"
@@ -221,7 +220,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
           // a command that fails this way leaves both boxes as they were.
           try {
             OnClicked(*button);
-          } catch (const std::exception&) {
+          } catch (...) {
           }
           return 0;
         }
