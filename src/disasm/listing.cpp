@@ -46,8 +46,11 @@ char* CopyInstructionText(const char* text, char* out) {
 }  // namespace
 
 std::vector<std::uint8_t> PaddedCode(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> code(bytes.size() + kReadMargin, 0);
-  std::copy(bytes.begin(), bytes.end(), code.begin());
+  std::vector<std::uint8_t> code;
+  code.reserve(bytes.size() + kReadMargin);
+  code.assign(bytes.begin(), bytes.end());
+  // A vector's size is far below the largest size_t: this cannot wrap.
+  code.resize(code.size() + kReadMargin, 0);
   return code;
 }
 
