@@ -15,11 +15,10 @@
 #include "bench/side_by_side.h"
 #include "decoder/disasm_record.h"
 #include "disasm/disassemble.h"
+#include "disasm/listing.h"
 #include "tools/tool_images.h"
 
 namespace {
-
-constexpr std::size_t kMargin = 16;  // zeros after the bytes, as the command adds
 
 varnock::ByteSet ReadCode() {
   char path[MAX_PATH];
@@ -52,8 +51,7 @@ std::size_t DecodeDirectly(varnock::DisasmEntry entry, const std::vector<std::ui
 // byte that begins no known instruction, so that neither side stops early.
 varnock::ByteSet DecodableCode(varnock::DisasmEntry entry, const varnock::ByteSet& code,
                                std::size_t size, std::size_t& skipped) {
-  std::vector<std::uint8_t> padded(code.begin(), code.end());
-  padded.resize(code.size() + kMargin, 0);
+  const std::vector<std::uint8_t> padded = varnock::PaddedCode(code);
   varnock::DisasmRecord record{};
   record.Options = varnock::kPrefixedNumeral;
   varnock::ByteSet out;
@@ -108,15 +106,14 @@ int main() {
   std::size_t sink = 0;
   for (const Size& size : sizes) {
     const varnock::ByteSet bytes(all.begin(), all.begin() + size.bytes);
-    std::vector<std::uint8_t> padded(bytes);
-    padded.resize(bytes.size() + kMargin, 0);
+    const std::vector<std::uint8_t> padded = varnock::PaddedCode(bytes);
     std::size_t listingSize = 0;
     const std::string name = "disassemble " + std::to_string(size.bytes / 1024) + " KB";
     const auto result = varnock::bench::RunSideBySide(
         name, size.rounds,
         [&] {
           for (int i = 0; i < size.repeats; ++i) {
-            listingSize = varnock::DisassembleByteSet(bytes).size();
+            listingSize = varnock::DisassembleByteSet(bytes).value_or("").size();
             sink += listingSize;
           }
         },

@@ -3,11 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "app/app.h"
-#include "message/code_page.h"
+#include "code_page/code_page.h"
 
 namespace varnock {
 namespace {
@@ -221,7 +220,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
           // a command that fails this way leaves both boxes as they were.
           try {
             OnClicked(*button);
-          } catch (const std::exception&) {
+          } catch (...) {
           }
           return 0;
         }

@@ -1,22 +1,11 @@
 #include "app/app.h"
+#include "files/path_query.h"
 
 namespace varnock {
 
 std::wstring ModuleFileName() {
-  // GetModuleFileNameW does not tell the size it needs: it truncates and
-  // returns the buffer's size, so grow until the name fits. 32767 characters
-  // is the longest path Windows has.
-  std::wstring name(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length == 0) return {};
-    if (length < name.size()) {
-      name.resize(length);
-      return name;
-    }
-    if (name.size() > 32768) return {};
-    name.resize(name.size() * 2);
-  }
+  return QueryPath<wchar_t>(
+      [](wchar_t *buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName) {

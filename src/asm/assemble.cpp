@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asm/assembler_report.h"
+#include "files/path_query.h"
 #include "files/scoped_handle.h"
 #include "files/whole_file.h"
 #include "message/message.h"
@@ -30,20 +31,8 @@ constexpr int kFirstUserLine = 2;
 
 // The current directory in full, however long; empty if the query fails.
 Text CurrentDirectory() {
-  Text directory;
-  // The first call gives the size needed, terminator included; the second
-  // the length written. Should the directory change in between, ask again.
-  DWORD size = GetCurrentDirectoryA(0, nullptr);
-  while (size > 0) {
-    directory.resize(size);
-    DWORD length = GetCurrentDirectoryA(size, directory.data());
-    if (length < size) {
-      directory.resize(length);
-      return directory;
-    }
-    size = length;
-  }
-  return {};
+  return QueryPath<char>(
+      [](char *buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
 }
 
 bool WriteSourceFile(const Text &path, const Text &text) {
@@ -55,6 +44,30 @@ bool WriteSourceFile(const Text &path, const Text &text) {
   return WriteAll(file.get(),
                   {reinterpret_cast<const std::uint8_t *>(source.data()), source.size()});
 }
+
+// Removes an assembly's source and output files when it goes out of scope,
+// or earlier by Remove(), so that no way out of the run, an exception
+// included, leaves them in the work directory. The paths must outlive it.
+class TemporaryFilesRemoval {
+ public:
+  TemporaryFilesRemoval(const Text &sourcePath, const Text &outputPath)
+      : sourcePath_(sourcePath), outputPath_(outputPath) {}
+  ~TemporaryFilesRemoval() { Remove(); }
+  TemporaryFilesRemoval(const TemporaryFilesRemoval &) = delete;
+  TemporaryFilesRemoval &operator=(const TemporaryFilesRemoval &) = delete;
+
+  void Remove() {
+    if (removed_) return;
+    removed_ = true;
+    DeleteFileA(sourcePath_.c_str());
+    DeleteFileA(outputPath_.c_str());
+  }
+
+ private:
+  const Text &sourcePath_;
+  const Text &outputPath_;
+  bool removed_ = false;
+};
 
 // Reads the pipe until it fails, which happens once every write end is
 // closed: the child holds the only one, so that is when the child ends.
@@ -76,8 +89,11 @@ ByteSet AssembleText(const Text &text) {
   const ToolImage &assembler = AssemblerImage();
   StageToolImage(assembler.bytes, assembler.fileName);
 
-  const Text workDirectory = WorkDirectoryPath();
+  // Asked once: the child runs in the directory the source file was written to.
+  const Text currentDirectory = CurrentDirectory();
+  const Text workDirectory = currentDirectory + "\\";
   const Text sourcePath = workDirectory + kSourceName;
+  const Text outputPath = workDirectory + kOutputName;
   if (!WriteSourceFile(sourcePath, text)) {
     ShowErrorMessage(kCaption, kSourceFileFailed);
     return {};
@@ -103,7 +119,6 @@ ByteSet AssembleText(const Text &text) {
 
   // CreateProcessA may write into its command line, so it gets a copy.
   Text commandLine = Text(assembler.fileName) + " -f bin " + kSourceName;
-  const Text currentDirectory = CurrentDirectory();
   PROCESS_INFORMATION child{};
   const bool started =
       CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -119,6 +134,7 @@ ByteSet AssembleText(const Text &text) {
   }
   ScopedHandle process(child.hProcess);
   ScopedHandle thread(child.hThread);
+  TemporaryFilesRemoval temporaryFiles(sourcePath, outputPath);
 
   const ConsoleOutput output = Drain(readEnd.get());
   // The pipe can close a moment before the exit code is there; waiting
@@ -128,13 +144,12 @@ ByteSet AssembleText(const Text &text) {
   if (!GetExitCodeProcess(process.get(), &exitCode)) exitCode = STILL_ACTIVE;
 
   ByteSet machineCode;
-  if (exitCode == 0) machineCode = ReadWholeFile(workDirectory + kOutputName);
+  if (exitCode == 0) machineCode = ReadWholeFile(outputPath);
 
   process.Close();
   thread.Close();
   readEnd.Close();
-  DeleteFileA(sourcePath.c_str());
-  DeleteFileA((workDirectory + kOutputName).c_str());
+  temporaryFiles.Remove();
 
   // Warnings of a successful run are not shown; a failure is, always.
   if (exitCode != 0) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "message/message.h"
+#include "code_page/code_page.h"
 
 namespace varnock {
 namespace {

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
 namespace varnock {
 namespace {
+
+// Zeros after the copy of the bytes: more than the 15 bytes of the longest
+// x86 instruction, so an instruction that starts inside the bytes never makes
+// the library read past the copy.
+constexpr std::size_t kReadMargin = 16;
 
 constexpr std::size_t kTextSize = sizeof(DisasmRecord::CompleteInstr);
 constexpr std::uint64_t kOnes = 0x0101010101010101;
@@ -41,8 +45,18 @@ char* CopyInstructionText(const char* text, char* out) {
 
 }  // namespace
 
-Text DecodeListing(DisasmEntry entry, std::span<const std::uint8_t> code, std::size_t length) {
-  assert(code.size() >= length + kReadMargin);
+std::vector<std::uint8_t> PaddedCode(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> code;
+  code.reserve(bytes.size() + kReadMargin);
+  code.assign(bytes.begin(), bytes.end());
+  // A vector's size is far below the largest size_t: this cannot wrap.
+  code.resize(code.size() + kReadMargin, 0);
+  return code;
+}
+
+Text DecodeListing(DisasmEntry entry, std::span<const std::uint8_t> bytes) {
+  const std::vector<std::uint8_t> code = PaddedCode(bytes);
+  const std::size_t length = bytes.size();
   // Room for the longest line, its "\r\n", and the 7 bytes the copy may
   // write beyond it.
   constexpr std::size_t kLineRoom = kTextSize + 2 + 7;

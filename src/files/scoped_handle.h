@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace varnock {
 
 class ScopedHandle {
@@ -14,6 +16,14 @@ class ScopedHandle {
   ScopedHandle(const ScopedHandle &) = delete;
   ScopedHandle &operator=(const ScopedHandle &) = delete;
   ScopedHandle(ScopedHandle &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  // Closes the handle held so far and takes over the other's.
+  ScopedHandle &operator=(ScopedHandle &&other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
 
   // Null and INVALID_HANDLE_VALUE both mean "no handle": APIs differ in
   // which one they give on failure.

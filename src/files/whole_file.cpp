@@ -28,7 +28,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string &path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
   if (!file.valid() || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+  std::vector<std::uint8_t> bytes;
+  // In a 32-bit process a file can be larger than any vector (4 GiB and up
+  // would not even fit a size_t): refused whole, never read in part.
+  if (static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) return {};
+  bytes.resize(static_cast<std::size_t>(size.QuadPart));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD want = static_cast<DWORD>(std::min(bytes.size() - done, kPiece));

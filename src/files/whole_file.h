@@ -16,7 +16,8 @@ namespace varnock {
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes);
 
 // The whole content of the file at `path` (ANSI); empty if it is missing,
-// empty or cannot be read to its end.
+// empty, larger than a vector of this process can hold, or cannot be read to
+// its end.
 std::vector<std::uint8_t> ReadWholeFile(const std::string &path);
 
 }  // namespace varnock

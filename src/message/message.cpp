@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "code_page/code_page.h"
+
 namespace varnock {
 namespace {
 

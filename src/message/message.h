@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "message/code_page.h"
-
 namespace varnock {
 
 // Shows a message box with an OK button and the error icon, without an owner

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_query.h"
 #include "files/scoped_handle.h"
 #include "files/whole_file.h"
 #include "tools/embedded_images.h"
@@ -102,21 +103,9 @@ const ToolImage &DisassemblerImage() {
 }
 
 std::string SystemDirectoryPath() {
-  std::string directory;
-  // The first call gives the size needed, terminator included; the second
-  // gives the length written. Should the answer grow in between, ask again.
-  UINT size = GetSystemDirectoryA(nullptr, 0);
-  while (size > 0) {
-    directory.resize(size);
-    UINT length = GetSystemDirectoryA(directory.data(), size);
-    if (length < size) {
-      directory.resize(length);
-      break;
-    }
-    size = length;
-  }
-  if (size == 0) directory.clear();
-  return directory + "\\";
+  return QueryPath<char>(
+             [](char *buffer, DWORD size) { return GetSystemDirectoryA(buffer, size); }) +
+         "\\";
 }
 
 bool PathExists(const std::string &path) {

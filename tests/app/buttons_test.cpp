@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/app.h"
@@ -53,6 +56,30 @@ TEST_F(Buttons, NoDisassemblyLeavesBothBoxes) {
   EXPECT_EQ(disassembled_.size(), 1u);
   EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144,195}");
+}
+
+TEST_F(Buttons, WhateverACommandThrowsLeavesBothBoxesAndTheWindowWorking) {
+  int calls = 0;
+  Commands throwing;
+  throwing.assemble = [&calls](const Text&) -> Text {
+    ++calls;
+    throw std::runtime_error("assembly failed");
+  };
+  throwing.disassemble = [&calls](const Text&) -> std::optional<Text> {
+    ++calls;
+    throw 42;  // not a std::exception
+  };
+  window_.reset();
+  window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), throwing);
+  ASSERT_TRUE(window_->Created());
+  window_->Show();
+  window_->WriteText(Control::编辑框_字节集内容, "{144}");
+  Click(Control::按钮_字节集转汇编);
+  Click(Control::按钮_汇编转字节集);
+  Click(Control::按钮_字节集转汇编);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
+  EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144}");
 }
 
 TEST_F(Buttons, TextsCrossAsAnsi) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_page/code_page.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "code_page/code_page.h"
 #include "decoder/disasm_record.h"
 #include "disasm/disassemble.h"
 #include "message/message.h"

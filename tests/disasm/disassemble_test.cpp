@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "code_page/code_page.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

@@ -59,11 +59,11 @@ TEST(DecodeListing, HandsTheLibraryOneRecordAndTakesOnlyWhatItReturns) {
   const std::string longest(64, 'A');
   g_script = {{2, longest}, {3, "RET "}, {-2, "BAD "}};
   g_seen.clear();
-  std::vector<std::uint8_t> code(6 + kReadMargin, 0x90);
-  EXPECT_EQ(DecodeListing(ScriptedEntry, code, 6), "\r\n" + std::string(64, 'a') + "\r\nret \r\n");
+  const std::vector<std::uint8_t> code(6, 0x90);
+  EXPECT_EQ(DecodeListing(ScriptedEntry, code), "\r\n" + std::string(64, 'a') + "\r\nret \r\n");
   ASSERT_EQ(g_seen.size(), 3u);
-  const auto start = reinterpret_cast<std::uintptr_t>(code.data());
-  EXPECT_EQ(g_seen[0].EIP, start);
+  const std::uintptr_t start = g_seen[0].EIP;  // the listing's own copy of the bytes
+  EXPECT_NE(start, 0u);
   EXPECT_EQ(g_seen[1].EIP, start + 2);
   EXPECT_EQ(g_seen[2].EIP, start + 5);
   EXPECT_EQ(g_seen[0].Options, kPrefixedNumeral);
@@ -74,7 +74,8 @@ TEST(DecodeListing, HandsTheLibraryOneRecordAndTakesOnlyWhatItReturns) {
   // A length past the end adds its line and ends the listing.
   g_script = {{1, "NOP "}, {9, "CALL 0x00000000"}};
   g_seen.clear();
-  EXPECT_EQ(DecodeListing(ScriptedEntry, code, 2), "\r\nnop \r\ncall 0x00000000\r\n");
+  EXPECT_EQ(DecodeListing(ScriptedEntry, std::span(code).first(2)),
+            "\r\nnop \r\ncall 0x00000000\r\n");
   EXPECT_EQ(g_seen.size(), 2u);
 }
 
@@ -101,22 +102,31 @@ TEST(DecodeListing, LowersEachLineAsLowerCaseAsciiDoes) {
     expected += LowerCaseAscii(text) + "\r\n";
   }
   g_seen.clear();
-  std::vector<std::uint8_t> code(texts.size() + kReadMargin, 0x90);
-  EXPECT_EQ(DecodeListing(ScriptedEntry, code, texts.size()), expected);
+  const std::vector<std::uint8_t> code(texts.size(), 0x90);
+  EXPECT_EQ(DecodeListing(ScriptedEntry, code), expected);
+}
+
+// The real library, with each record noted on its way in.
+DisasmEntry g_library = nullptr;
+std::int32_t VARNOCK_STDCALL NotedLibraryEntry(DisasmRecord* record) {
+  g_seen.push_back(*record);
+  return g_library(record);
 }
 
 TEST(DecodeListing, CallTargetIsTheAddressAfterTheCallInTheCopyDecoded) {
   MessageRecorder recorder;
   ASSERT_TRUE(DisassembleCommand("{144}"));  // stages and binds the library
-  const DisasmEntry entry = BoundDisasmEntry();
-  ASSERT_NE(entry, nullptr);
-  std::vector<std::uint8_t> code(5 + kReadMargin, 0);
-  code[0] = 0xE8;  // call with displacement 0: the target is the next byte
+  g_library = BoundDisasmEntry();
+  ASSERT_NE(g_library, nullptr);
+  const std::vector<std::uint8_t> code = {0xE8, 0, 0, 0, 0};  // call the next byte
+  g_seen.clear();
+  const Text listing = DecodeListing(NotedLibraryEntry, code);
+  ASSERT_EQ(g_seen.size(), 1u);
   // 32-bit code: the address is taken modulo 2^32 in a 64-bit process.
-  const auto target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code.data()) + 5);
+  const auto target = static_cast<std::uint32_t>(g_seen[0].EIP + 5);
   char expected[32];
   std::snprintf(expected, sizeof expected, "\r\ncall 0x%08x\r\n", static_cast<unsigned>(target));
-  EXPECT_EQ(DecodeListing(entry, code, 5), expected);
+  EXPECT_EQ(listing, expected);
   EXPECT_TRUE(recorder.messages().empty());
 }
 

@@ -1,4 +1,4 @@
-#include "message/code_page.h"
+#include "code_page/code_page.h"
 
 namespace varnock {
 
