@@ -185,6 +185,21 @@ std::optional<bool> MainWindow::OnKeyPress(Control control, int keyCode, int mod
 }
 
 void MainWindow::OnClicked(Control button) {
+  // A command's error box has no owner and is modal to the whole program:
+  // while it is up the main window is disabled, so when it goes the system
+  // hands activation to some other window and the keys go nowhere of ours.
+  // When the window was active before the command it takes activation back,
+  // and the focus returns to the control that had it.
+  const bool wasActive = GetForegroundWindow() == window_;
+  if (HWND focused = GetFocus(); ControlOf(focused)) rememberedFocus_ = focused;
+  RunCommand(button);
+  // A close that reached the window while a box was up has destroyed it.
+  if (!wasActive || !window_) return;
+  if (GetForegroundWindow() != window_) SetForegroundWindow(window_);
+  if (!ControlOf(GetFocus())) RestoreFocus();
+}
+
+void MainWindow::RunCommand(Control button) {
   if (button == Control::按钮_汇编转字节集) {
     WriteText(Control::编辑框_字节集内容, commands_.assemble(ReadText(Control::编辑框_汇编内容)));
   } else if (button == Control::按钮_字节集转汇编) {

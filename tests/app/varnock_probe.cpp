@@ -9,6 +9,7 @@
 //   varnock_probe center NAME     the control's centre in screen pixels
 //   varnock_probe window          the main window's "left top right bottom"
 //   varnock_probe resources EXE   the program file has its icon and manifest
+//   varnock_probe box             the caption of the program's shown message box, or "none"
 // NAME is one of group1, assembly-box, assemble-button, disassemble-button,
 // group2, byteset-box. Output is UTF-8. Exit code 0 on success, 1 on a failed check.
 #include <windows.h>
@@ -119,6 +120,32 @@ std::string FocusName(HWND main) {
   return info.hwndFocus == main ? "main window" : "other";
 }
 
+// The caption of a message box (dialog class "#32770") shown by the process
+// that owns the main window, or "none".
+std::string MessageBoxCaption(HWND main) {
+  struct Search {
+    DWORD process;
+    std::string caption = "none";
+  } search = {};
+  GetWindowThreadProcessId(main, &search.process);
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (process != search.process || std::wstring_view(className) != L"#32770" ||
+            !IsWindowVisible(window)) {
+          return TRUE;
+        }
+        search.caption = Utf8(TextOf(window));
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.caption;
+}
+
 bool HasResources(const wchar_t* program) {
   HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return false;
@@ -156,6 +183,10 @@ int Run(int count, wchar_t** args) {
   }
   if (command == L"focus") {
     Print(FocusName(main));
+    return 0;
+  }
+  if (command == L"box") {
+    Print(MessageBoxCaption(main));
     return 0;
   }
   if (command == L"window") {
