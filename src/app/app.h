@@ -149,6 +149,7 @@ class MainWindow {
   bool CreateControls(HINSTANCE instance);
   void OnClicked(Control button);
   void RunCommand(Control button);
+  void RememberFocus();
   void RestoreFocus();
 
   Commands commands_;

@@ -191,7 +191,7 @@ void MainWindow::OnClicked(Control button) {
   // When the window was active before the command it takes activation back,
   // and the focus returns to the control that had it.
   const bool wasActive = GetForegroundWindow() == window_;
-  if (HWND focused = GetFocus(); ControlOf(focused)) rememberedFocus_ = focused;
+  RememberFocus();
   RunCommand(button);
   // A close that reached the window while a box was up has destroyed it.
   if (!wasActive || !window_) return;
@@ -207,6 +207,12 @@ void MainWindow::RunCommand(Control button) {
       WriteText(Control::编辑框_汇编内容, *listing);
     }
   }
+}
+
+void MainWindow::RememberFocus() {
+  // Only a control of ours: while the window is inactive or iconic the focus
+  // is elsewhere or nowhere, and the last control stays remembered.
+  if (HWND focused = GetFocus(); ControlOf(focused)) rememberedFocus_ = focused;
 }
 
 void MainWindow::RestoreFocus() {
@@ -244,13 +250,24 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focused = GetFocus();
-        if (ControlOf(focused)) rememberedFocus_ = focused;
+        RememberFocus();
         return 0;
       }
       if (HIWORD(wParam)) break;  // Activated while minimized: no control to focus yet.
       RestoreFocus();
       return 0;
+    // A minimized window may stay active, so deactivation alone misses the
+    // minimize: on restore the system gives the focus to the window itself,
+    // which hands it on to the remembered control. The system command comes
+    // before anything moves (button, system menu, taskbar); a program's
+    // ShowWindow is caught as the window turns iconic, before the move that
+    // takes the focus away.
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) RememberFocus();
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (IsIconic(window)) RememberFocus();
+      break;
     case WM_SETFOCUS:
       // The window itself never keeps the focus: it hands it to its control.
       RestoreFocus();
