@@ -88,6 +88,12 @@ echo "-- the program file"
 probe resources "$program" && check "icon and manifest" present present ||
   check "icon and manifest (Common-Controls 6.0.0.0, asInvoker)" present missing
 
+echo "-- the prefix's fonts, as on a Chinese Windows"
+# The Song-style face stands in for SimSun, with full-width arrows in the
+# button captions; Marlett draws the title-bar buttons.
+check "GUI font, its arrows, Marlett" "gui: AR PL UMing CN|arrows: full-width|marlett: Marlett" \
+  "$(probe fonts | paste -sd '|')"
+
 echo "-- start-up, Space, Esc"
 start_program
 check_soon "focus at start" "按钮_字节集转汇编" focus
