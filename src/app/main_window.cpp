@@ -187,7 +187,7 @@ std::optional<bool> MainWindow::OnKeyPress(Control control, int keyCode, int mod
 void MainWindow::OnClicked(Control button) {
   // A command's error box has no owner and is modal to the whole program:
   // while it is up the main window is disabled, so when it goes the system
-  // hands activation to some other window and the keys go nowhere of ours.
+  // hands activation to some other window, and the keys no longer reach ours.
   // When the window was active before the command it takes activation back,
   // and the focus returns to the control that had it.
   const bool wasActive = GetForegroundWindow() == window_;
