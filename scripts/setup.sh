@@ -11,7 +11,10 @@ packages=(
   cmake ninja-build make dpkg-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xdotool x11-apps imagemagick
-  fonts-wqy-microhei  # a Chinese font, for the window's captions under Wine
+  fonts-wqy-microhei  # a Chinese fallback font under Wine
+  # The window's fonts under Wine, as on a Chinese Windows: Marlett for the
+  # title-bar buttons, a Song-style face for SimSun (scripts/wine-session).
+  fonts-wine fonts-arphic-uming fontconfig
   g++ googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libzydis-dev libzycore-dev

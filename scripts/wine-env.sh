@@ -1,8 +1,8 @@
 # Sourced by the Wine scripts: the environment of Varnock's private Wine prefix.
 # $1: the harness's state directory (in the build directory). Sets WINE64,
 # WINESERVER, WINEPREFIX, WINEDEBUG, wine_exec (runs a command in the
-# prefix's locale) and, when the harness runs an X
-# server, DISPLAY.
+# prefix's locale), FONTCONFIG_FILE once the session has set up the fonts
+# and, when the harness runs an X server, DISPLAY.
 varnock_wine_state=$(readlink -f "$1")
 WINE64=
 for candidate in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64 "$(command -v wine64 || true)"; do
@@ -22,6 +22,10 @@ export WINEARCH=win64
 wine_locale=zh_CN.UTF-8
 wine_exec() { env LC_ALL=$wine_locale "$@"; }
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The fonts of the prefix's Wine processes (wine-session's set_up_fonts).
+if [ -f "$varnock_wine_state/fontconfig/fonts.conf" ]; then
+  export FONTCONFIG_FILE=$varnock_wine_state/fontconfig/fonts.conf
+fi
 if [ -f "$varnock_wine_state/display" ]; then
   DISPLAY=$(cat "$varnock_wine_state/display")
   export DISPLAY

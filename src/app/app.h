@@ -148,6 +148,8 @@ class MainWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   bool CreateControls(HINSTANCE instance);
   void OnClicked(Control button);
+  void RunCommand(Control button);
+  void RememberFocus();
   void RestoreFocus();
 
   Commands commands_;

@@ -184,6 +184,21 @@ std::optional<bool> MainWindow::OnKeyPress(Control control, int keyCode, int mod
 }
 
 void MainWindow::OnClicked(Control button) {
+  // A command's error box has no owner and is modal to the whole program:
+  // while it is up the main window is disabled, so when it goes the system
+  // hands activation to some other window, and the keys no longer reach ours.
+  // When the window was active before the command it takes activation back,
+  // and the focus returns to the control that had it.
+  const bool wasActive = GetForegroundWindow() == window_;
+  RememberFocus();
+  RunCommand(button);
+  // A close that reached the window while a box was up has destroyed it.
+  if (!wasActive || !window_) return;
+  if (GetForegroundWindow() != window_) SetForegroundWindow(window_);
+  if (!ControlOf(GetFocus())) RestoreFocus();
+}
+
+void MainWindow::RunCommand(Control button) {
   if (button == Control::按钮_汇编转字节集) {
     WriteText(Control::编辑框_字节集内容, commands_.assemble(ReadText(Control::编辑框_汇编内容)));
   } else if (button == Control::按钮_字节集转汇编) {
@@ -191,6 +206,12 @@ void MainWindow::OnClicked(Control button) {
       WriteText(Control::编辑框_汇编内容, *listing);
     }
   }
+}
+
+void MainWindow::RememberFocus() {
+  // Only a control of ours: while the window is inactive or iconic the focus
+  // is elsewhere or nowhere, and the last control stays remembered.
+  if (HWND focused = GetFocus(); ControlOf(focused)) rememberedFocus_ = focused;
 }
 
 void MainWindow::RestoreFocus() {
@@ -228,13 +249,24 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focused = GetFocus();
-        if (ControlOf(focused)) rememberedFocus_ = focused;
+        RememberFocus();
         return 0;
       }
       if (HIWORD(wParam)) break;  // Activated while minimized: no control to focus yet.
       RestoreFocus();
       return 0;
+    // A minimized window may stay active, so deactivation alone misses the
+    // minimize: on restore the system gives the focus to the window itself,
+    // which hands it on to the remembered control. The system command comes
+    // before anything moves (button, system menu, taskbar); a program's
+    // ShowWindow is caught as the window turns iconic, before the move that
+    // takes the focus away.
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) RememberFocus();
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (IsIconic(window)) RememberFocus();
+      break;
     case WM_SETFOCUS:
       // The window itself never keeps the focus: it hands it to its control.
       RestoreFocus();

@@ -22,7 +22,14 @@ run() { "$scripts/wine-run" "$state" "$@"; }
 probe() { run "$probe_exe" "$@"; }
 
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null || true' EXIT
+# A file that is no library, under the decoding library's name, in the
+# program's directory: the loader finds it before the staged one.
+broken_library=$(dirname "$program")/qvbeae.dll
+finish() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -f "$broken_library"
+}
+trap finish EXIT
 
 failures=0
 check() {  # what expected actual
@@ -81,6 +88,12 @@ echo "-- the program file"
 probe resources "$program" && check "icon and manifest" present present ||
   check "icon and manifest (Common-Controls 6.0.0.0, asInvoker)" present missing
 
+echo "-- the prefix's fonts, as on a Chinese Windows"
+# The Song-style face stands in for SimSun, with full-width arrows in the
+# button captions; Marlett draws the title-bar buttons.
+check "GUI font, its arrows, Marlett" "gui: AR PL UMing CN|arrows: full-width|marlett: Marlett" \
+  "$(probe fonts | paste -sd '|')"
+
 echo "-- start-up, Space, Esc"
 start_program
 check_soon "focus at start" "按钮_字节集转汇编" focus
@@ -128,6 +141,30 @@ click byteset-box
 xdotool key Escape
 expect_program_ends "Esc in an edit box ends the program"
 probe gone && check "no window left" gone gone || check "no window left" gone present
+
+echo "-- after an error box the keys reach the window again"
+# Enter closes the box; then the focus is back where it was and Esc closes
+# the program, without a click on the window first.
+error_box() {  # caption button-alias button-name what
+  click "$2"
+  check_soon "$4 shows the box" "$1" box
+  xdotool key Return
+  check_soon "Enter closes the $1 box" none box
+  check_soon "the focus is back on $3" "$3" focus
+  xdotool key Escape
+  expect_program_ends "Esc after the $1 box ends the program"
+}
+start_program
+click assembly-box
+xdotool key ctrl+a
+xdotool type 'no_such_instruction eax'
+error_box 出错 assemble-button 按钮_汇编转字节集 "an assembly error"
+echo "not a library" >"$broken_library"
+start_program
+click byteset-box
+xdotool type '{144,195}'
+error_box 错误 disassemble-button 按钮_字节集转汇编 "a decoding library that cannot be bound"
+rm -f "$broken_library"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

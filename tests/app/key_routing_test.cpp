@@ -253,6 +253,44 @@ TEST_F(FocusMemory, FocusComesBackToTheControlThatHadItBeforeDeactivation) {
   DestroyWindow(other);
 }
 
+const char* NameOf(Control control) {
+  for (const ControlLayout& row : MainWindowLayout()) {
+    if (row.control == control) return row.name;
+  }
+  return "?";
+}
+
+// Minimizing by the title-bar button or the system menu (WM_SYSCOMMAND), or
+// by a program (ShowWindow), and restoring either way: the focus comes back
+// to the control that had it.
+TEST_F(FocusMemory, FocusComesBackToTheControlThatHadItBeforeMinimizing) {
+  HWND main = window_->Handle();
+  const struct {
+    const char* what;
+    void (*minimize)(HWND);
+    void (*restore)(HWND);
+  } ways[] = {
+      {"system command", [](HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+       [](HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      {"ShowWindow", [](HWND w) { ShowWindow(w, SW_MINIMIZE); },
+       [](HWND w) { ShowWindow(w, SW_RESTORE); }},
+  };
+  for (const auto& way : ways) {
+    for (const Control control : FocusRing()) {
+      SCOPED_TRACE(::testing::Message() << way.what << ", " << NameOf(control));
+      SetFocus(Handle(control));
+      ASSERT_EQ(GetFocus(), Handle(control));
+      way.minimize(main);
+      Pump();
+      ASSERT_TRUE(IsIconic(main));
+      way.restore(main);
+      Pump();
+      ASSERT_FALSE(IsIconic(main));
+      EXPECT_EQ(GetFocus(), Handle(control));
+    }
+  }
+}
+
 TEST(KeyPressCode, KeypadKeysGiveTheMainKeysCodes) {
   const struct {
     WPARAM key;

@@ -9,6 +9,9 @@
 //   varnock_probe center NAME     the control's centre in screen pixels
 //   varnock_probe window          the main window's "left top right bottom"
 //   varnock_probe resources EXE   the program file has its icon and manifest
+//   varnock_probe fonts           the families the GUI font and Marlett resolve to,
+//                                 and whether the GUI font's arrows are full-width
+//   varnock_probe box             the caption of the program's shown message box, or "none"
 // NAME is one of group1, assembly-box, assemble-button, disassemble-button,
 // group2, byteset-box. Output is UTF-8. Exit code 0 on success, 1 on a failed check.
 #include <windows.h>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 
@@ -119,6 +123,75 @@ std::string FocusName(HWND main) {
   return info.hwndFocus == main ? "main window" : "other";
 }
 
+// The caption of a message box (dialog class "#32770") shown by the process
+// that owns the main window, or "none".
+std::string MessageBoxCaption(HWND main) {
+  struct Search {
+    DWORD process;
+    std::string caption = "none";
+  } search = {};
+  GetWindowThreadProcessId(main, &search.process);
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (process != search.process || std::wstring_view(className) != L"#32770" ||
+            !IsWindowVisible(window)) {
+          return TRUE;
+        }
+        search.caption = Utf8(TextOf(window));
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.caption;
+}
+
+// The family a font resolves to in this prefix. GetTextFace would give the
+// name asked for when a substitute stands in for it.
+std::string FamilyOf(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  std::string family = "none";
+  if (const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr)) {
+    std::vector<BYTE> buffer(size);
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (GetOutlineTextMetricsW(dc, size, outline)) {
+      family = Utf8(reinterpret_cast<const wchar_t*>(
+          buffer.data() + reinterpret_cast<UINT_PTR>(outline->otmpFamilyName)));
+    }
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return family;
+}
+
+// "full-width" when the font draws the buttons' arrows with glyphs of its
+// own as wide as a Chinese character, as SimSun does; "narrow" otherwise
+// (a fallback face's thin arrows, or glyphs borrowed from another face).
+std::string ArrowWidth(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  const wchar_t characters[] = L"汉↓↑";
+  WORD glyphs[3] = {};
+  GetGlyphIndicesW(dc, characters, 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  short advance[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    GLYPHMETRICS metrics = {};
+    GetGlyphOutlineW(dc, characters[i], GGO_METRICS, &metrics, 0, nullptr, &identity);
+    advance[i] = metrics.gmCellIncX;
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  for (int i = 1; i < 3; ++i) {
+    if (glyphs[i] == 0xFFFF || advance[i] < advance[0]) return "narrow";
+  }
+  return "full-width";
+}
+
 bool HasResources(const wchar_t* program) {
   HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return false;
@@ -148,6 +221,18 @@ int Run(int count, wchar_t** args) {
   if (command == L"wait") return WaitFor(true) ? 0 : 1;
   if (command == L"gone") return WaitFor(false) ? 0 : 1;
   if (command == L"resources") return count > 2 && HasResources(args[2]) ? 0 : 1;
+  if (command == L"fonts") {
+    const auto gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    Print("gui: " + FamilyOf(gui));
+    Print("arrows: " + ArrowWidth(gui));
+    LOGFONTW marlett = {};
+    marlett.lfCharSet = SYMBOL_CHARSET;
+    wcscpy(marlett.lfFaceName, L"Marlett");
+    HFONT font = CreateFontIndirectW(&marlett);
+    Print("marlett: " + FamilyOf(font));
+    DeleteObject(font);
+    return 0;
+  }
 
   HWND main = MainWindow();
   if (!main) {
@@ -156,6 +241,10 @@ int Run(int count, wchar_t** args) {
   }
   if (command == L"focus") {
     Print(FocusName(main));
+    return 0;
+  }
+  if (command == L"box") {
+    Print(MessageBoxCaption(main));
     return 0;
   }
   if (command == L"window") {
