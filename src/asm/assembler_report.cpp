@@ -9,11 +9,11 @@ namespace varnock {
 namespace {
 
 // A message box grows with its text and wraps a line too wide for it (at
-// about 60 characters under Wine, later on Windows). 20 lines of at most 100
+// about 60 characters under Wine, later on Windows). 20 lines of at most 80
 // bytes make at most about 40 rows: the box stays inside a 768-pixel screen
-// (665 pixels high at most under Wine), however much the assembler printed.
+// in a Song-style CJK font, however much the assembler printed.
 constexpr std::size_t kShownLines = 20;
-constexpr std::size_t kLineWidth = 100;  // bytes of ANSI text
+constexpr std::size_t kLineWidth = 80;  // bytes of ANSI text
 
 // The largest length of at most `limit` bytes that does not split a
 // character of `text`, read from its start: a byte of 0x80 or above starts a

@@ -229,17 +229,17 @@ TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
       {"short",
        "nop\r\n%error x" + RepeatedString(kHanAnsi, 10),
        {"汇编失败：", "line 2: error: x" + RepeatedString(kHanUtf8, 10)}},
-      // 100 bytes: "line 1: error: x" and 42 characters; without the "x" the
-      // width ends inside the 43rd.
+      // 80 bytes: "line 1: error: x" and 32 characters; without the "x" the
+      // width ends inside the 33rd.
       {"cut after a character",
        "%error x" + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: x" + RepeatedString(kHanUtf8, 42) + "…"}},
+       {"汇编失败：", "line 1: error: x" + RepeatedString(kHanUtf8, 32) + "…"}},
       {"cut inside a character",
        "%error " + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 42) + "…"}},
+       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
       {"longer than what is kept",
        "%error " + RepeatedString(kHanAnsi, 40000),
-       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 42) + "…"}},
+       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
