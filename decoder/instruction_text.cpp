@@ -473,24 +473,67 @@ ZyanStatus PrintRegister(const ZydisFormatter* formatter, ZydisFormatterBuffer* 
 }
 
 // A size keyword and "ptr" before every memory operand, "dqword ptr" for
-// 128 bits; the x87 images and BCD operands have none, and a second space
-// stands in its place ("frstor  [esi]").
+// 128 bits. An operand without a keyword (the x87 images and BCD operands,
+// and the larger state images of fxsave and xsave, which no keyword names)
+// gets a second space in its place: "frstor  [esi]", "fxsave  [eax]".
 ZyanStatus PrintTypecast(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
                          ZydisFormatterContext* context) {
-  if (HasNoSizeKeyword(*context->instruction)) {
+  const ZydisDecodedInstruction& instruction = *context->instruction;
+  if (HasNoSizeKeyword(instruction)) {
     return AppendText(buffer, ZYDIS_TOKEN_WHITESPACE, " ");
+  }
+  switch (instruction.mnemonic) {
+    case ZYDIS_MNEMONIC_CLFLUSH:
+    case ZYDIS_MNEMONIC_CLFLUSHOPT:
+    case ZYDIS_MNEMONIC_CLWB:
+      // A byte operand (m8) that names its cache line; Zydis gives it the
+      // line's 64 bytes.
+      return AppendText(buffer, ZYDIS_TOKEN_TYPECAST, "byte ptr ");
+    default:
+      break;
   }
   if (context->operand->size == 128) {
     return AppendText(buffer, ZYDIS_TOKEN_TYPECAST, "dqword ptr ");
   }
-  return StateOf(context).formatters.printTypecast(formatter, buffer, context);
+  ZyanUPointer before = 0;
+  ZyanUPointer after = 0;
+  ZYAN_CHECK(ZydisFormatterBufferRemember(buffer, &before));
+  ZYAN_CHECK(StateOf(context).formatters.printTypecast(formatter, buffer, context));
+  ZYAN_CHECK(ZydisFormatterBufferRemember(buffer, &after));
+  return after == before ? AppendText(buffer, ZYDIS_TOKEN_WHITESPACE, " ") : ZYAN_STATUS_SUCCESS;
 }
 
 // Only fs and gs are written ("dword ptr fs:[0x00000030]"): cs, ds, es and
-// ss name base 0 in the flat model of 32-bit Windows.
+// ss name base 0 in the flat model of 32-bit Windows. lea's operand shows
+// its override too ("lea eax, dword ptr fs:[eax]"): Zydis ignores the
+// prefix there, since an address computation reads no segment, so the last
+// segment prefix of the encoding decides.
 ZyanStatus PrintSegment(const ZydisFormatter*, ZydisFormatterBuffer* buffer,
                         ZydisFormatterContext* context) {
-  switch (context->operand->mem.segment) {
+  const ZydisDecodedOperandMem& mem = context->operand->mem;
+  ZydisRegister segment = mem.segment;
+  if (mem.type == ZYDIS_MEMOP_TYPE_AGEN) {
+    const ZydisDecodedInstruction& instruction = *context->instruction;
+    for (std::size_t i = 0; i < instruction.raw.prefix_count; ++i) {
+      switch (instruction.raw.prefixes[i].value) {
+        case 0x64:
+          segment = ZYDIS_REGISTER_FS;
+          break;
+        case 0x65:
+          segment = ZYDIS_REGISTER_GS;
+          break;
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+          segment = ZYDIS_REGISTER_DS;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  switch (segment) {
     case ZYDIS_REGISTER_FS:
       return AppendText(buffer, ZYDIS_TOKEN_REGISTER, "fs:");
     case ZYDIS_REGISTER_GS:
@@ -505,17 +548,20 @@ ZyanStatus PrintSegment(const ZydisFormatter*, ZydisFormatterBuffer* buffer,
 // the digits of its encoding with its sign ("[ebp-0x04]", "[esi+0x00000000]").
 // Without a base register the displacement is an address: it comes first,
 // unsigned, in the digits of the address size ("[0x00402010+edi*4]",
-// "[0x00402000]"). lea's operand takes the keyword of the operand size.
+// "[0x00402000]"). lea's operand takes the keyword of the operand size. The
+// index of a bound table operand (bndldx, bndstx) is not scaled, and its
+// scale is not written.
 ZyanStatus FormatOperandMem(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
                             ZydisFormatterContext* context) {
   const ZydisDecodedInstruction& instruction = *context->instruction;
   const ZydisDecodedOperandMem& mem = context->operand->mem;
-  if (mem.type == ZYDIS_MEMOP_TYPE_MIB || mem.base == ZYDIS_REGISTER_EIP ||
-      mem.base == ZYDIS_REGISTER_RIP) {
+  if (mem.base == ZYDIS_REGISTER_EIP || mem.base == ZYDIS_REGISTER_RIP) {
     return StateOf(context).formatters.formatOperandMem(formatter, buffer, context);
   }
   if (mem.type == ZYDIS_MEMOP_TYPE_AGEN) {
     ZYAN_CHECK(AppendText(buffer, ZYDIS_TOKEN_TYPECAST, SizeKeyword(instruction.operand_width)));
+  } else if (mem.type == ZYDIS_MEMOP_TYPE_MIB) {
+    ZYAN_CHECK(AppendText(buffer, ZYDIS_TOKEN_WHITESPACE, " "));  // a bound table: no keyword
   } else {
     ZYAN_CHECK(formatter->func_print_typecast(formatter, buffer, context));
   }
@@ -540,7 +586,7 @@ ZyanStatus FormatOperandMem(const ZydisFormatter* formatter, ZydisFormatterBuffe
       ZYAN_CHECK(AppendText(buffer, ZYDIS_TOKEN_DELIMITER, "+"));
     }
     ZYAN_CHECK(formatter->func_print_register(formatter, buffer, context, mem.index));
-    if (mem.scale > 1) {
+    if (mem.scale > 1 && mem.type != ZYDIS_MEMOP_TYPE_MIB) {
       const char scale[] = {'*', static_cast<char>('0' + mem.scale)};
       ZYAN_CHECK(AppendText(buffer, ZYDIS_TOKEN_DELIMITER, std::string_view(scale, 2)));
     }
