@@ -30,7 +30,9 @@ run: setup
 fuzz: build
 	for f in $$(find build/native -maxdepth 4 -type f -name '*_fuzz' -perm -u+x); do
 	  mkdir -p $$f.corpus
-	  $$f -max_total_time=$(FUZZ_SECONDS) $$f.corpus
+	  seeds=()
+	  if [ -d $$f.seeds ]; then seeds=($$f.seeds); fi
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$f.corpus "$${seeds[@]}"
 	done
 
 bench: setup

@@ -5,9 +5,10 @@
 # prefix of this build directory; the prefix, its wineserver and a private
 # Xvfb are started by a ctest fixture before the first Windows test and
 # stopped after the last.
-#   varnock_fuzz(NAME name SOURCES ... LIBS ... [SECONDS n])
+#   varnock_fuzz(NAME name SOURCES ... LIBS ... [SECONDS n] [SEEDS dir])
 # builds a libFuzzer target (host clang builds only) and runs it for a
-# bounded time as a test.
+# bounded time as a test, from its corpus and the read-only seeds in dir
+# (by convention name.seeds beside the target, where `make fuzz` looks).
 
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -61,7 +62,7 @@ function(varnock_fuzz)
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 30)
   endif()
@@ -72,6 +73,6 @@ function(varnock_fuzz)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${F_NAME}
-           COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -print_final_stats=1 ${corpus})
+           COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -print_final_stats=1 ${corpus} ${F_SEEDS})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 600)
 endfunction()

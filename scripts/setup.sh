@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Varnock needs on a Debian machine:
 # the mingw-w64 cross compilers, Wine, Xvfb, the host test libraries, clang
-# with its fuzzer runtime, Zydis headers, and the source entries that let the
+# with its fuzzer runtime, Zycore headers, and the source entries that let the
 # build fetch Debian's nasm and zydis sources; generates the zh_CN.UTF-8
 # locale, so that Wine can name files in Chinese. Idempotent; silent when
 # everything is already present.
@@ -17,7 +17,7 @@ packages=(
   fonts-wine fonts-arphic-uming fontconfig
   g++ googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libzydis-dev libzycore-dev
+  libzycore-dev  # Zydis itself is compiled from its source package
   locales  # for the zh_CN.UTF-8 locale the Wine tests run in
 )
 
