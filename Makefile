@@ -1,5 +1,7 @@
 # The two set-up commands of the README, and a few more.
 #   make test   install what is missing, build every preset, run every test
+#               (native, the 64-bit build under wine64, the 32-bit build under
+#               32-bit Wine through qemu-user)
 #   make run    install what is missing, build, open the program
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS, default 600)
 #   make bench  run the benchmarks (host and Windows)
@@ -23,6 +25,7 @@ build: setup
 test: build
 	ctest --preset native -j $(JOBS)
 	ctest --preset win64
+	scripts/test-win32
 
 run: setup
 	scripts/run

@@ -1,8 +1,8 @@
 # Test helpers. A test is one line:
 #   varnock_test(NAME name SOURCES a.cpp ... LIBS target ...)
 # It builds a GoogleTest executable for the current build (host or Windows)
-# and registers it with ctest. Windows tests run under wine64 in the private
-# prefix of this build directory; the prefix, its wineserver and a private
+# and registers it with ctest. Windows tests run under Wine in the private
+# prefix of this build directory (64-bit, or WoW64 for the 32-bit build); the prefix, its wineserver and a private
 # Xvfb are started by a ctest fixture before the first Windows test and
 # stopped after the last.
 #   varnock_fuzz(NAME name SOURCES ... LIBS ... [SECONDS n] [SEEDS dir])
@@ -26,7 +26,35 @@ set(VARNOCK_UNDER_WINE OFF)
 if(WIN32 AND NOT CMAKE_HOST_WIN32)
   set(VARNOCK_UNDER_WINE ON)
 endif()
+# A 32-bit build built on Linux runs under 32-bit Wine, which this kernel can
+# only run through qemu-user: the build fetches qemu-i386 and builds the
+# library that repairs qemu's signal contexts (tests/harness). The suite then
+# runs through scripts/test-win32, which registers qemu for i386 programs
+# while it runs.
+set(VARNOCK_WOW64 OFF)
+if(VARNOCK_UNDER_WINE AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(VARNOCK_WOW64 ON)
+endif()
 if(VARNOCK_UNDER_WINE)
+  set(wine_bits 64)
+  set(wow64_settings "")
+  if(VARNOCK_WOW64)
+    set(wine_bits 32)
+    set(VARNOCK_QEMU_DIR ${PROJECT_BINARY_DIR}/qemu)
+    set(VARNOCK_QEMU ${VARNOCK_QEMU_DIR}/usr/bin/qemu-i386)
+    set(VARNOCK_TRAPNO_DIR ${PROJECT_BINARY_DIR}/trapno)
+    add_custom_command(OUTPUT ${VARNOCK_QEMU}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-qemu ${VARNOCK_QEMU_DIR}
+      DEPENDS ${PROJECT_SOURCE_DIR}/scripts/fetch-qemu
+      COMMENT "Fetching qemu-i386 (qemu-user 10, bookworm-backports)"
+      VERBATIM)
+    add_custom_target(varnock_qemu ALL DEPENDS ${VARNOCK_QEMU})
+    set(wow64_settings "varnock_qemu=${VARNOCK_QEMU}\nvarnock_trapno_dir=${VARNOCK_TRAPNO_DIR}\n")
+  endif()
+  # What the Wine scripts (wine-env.sh) need to know about this build.
+  file(CONFIGURE OUTPUT ${VARNOCK_WINE_STATE}/build.env
+       CONTENT "# Written by CMake for this build's Wine session.\nvarnock_wine_bits=${wine_bits}\n${wow64_settings}"
+       @ONLY)
   set(VARNOCK_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run ${VARNOCK_WINE_STATE})
   add_test(NAME wine_session_up
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session ${VARNOCK_WINE_STATE} up)

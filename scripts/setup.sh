@@ -3,8 +3,10 @@
 # the mingw-w64 cross compilers, Wine, Xvfb, the host test libraries, clang
 # with its fuzzer runtime, Zycore headers, and the source entries that let the
 # build fetch Debian's nasm and zydis sources; generates the zh_CN.UTF-8
-# locale, so that Wine can name files in Chinese. Idempotent; silent when
-# everything is already present.
+# locale, so that Wine can name files in Chinese; adds the i386 architecture
+# and 32-bit Wine (wine32:i386, at wine64's version), which the tests of the
+# 32-bit build run under. Idempotent; silent when everything is already
+# present.
 set -euo pipefail
 
 packages=(
@@ -64,12 +66,29 @@ need_update=0
 if add_source_entries; then need_update=1; fi
 if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
 
+# 32-bit Wine runs the 32-bit build's tests (through qemu-user, which the
+# build fetches itself). Multiarch needs both halves at the same version.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+  need_update=1
+  missing_wine32=1
+fi
+
 if [ "$need_update" -eq 1 ]; then
   echo "setup: installing ${missing[*]:-source entries}"
   "${sudo_cmd[@]}" apt-get update -qq
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ -n "${missing_wine32:-}" ]; then
+  wine_version=$(dpkg-query -W -f='${Version}' wine64)
+  echo "setup: installing wine32:i386 $wine_version"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "wine32:i386=$wine_version" >/dev/null
 fi
 
 # Wine takes code page 936 from the locale's name alone, but converts file
