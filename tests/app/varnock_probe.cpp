@@ -123,29 +123,34 @@ std::string FocusName(HWND main) {
   return info.hwndFocus == main ? "main window" : "other";
 }
 
+// What MessageBoxCaption looks for, and what it finds.
+struct MessageBoxSearch {
+  DWORD process = 0;
+  std::string caption = "none";
+};
+
+// An EnumWindows callback: a lambda converts only to the default calling
+// convention, which is not the system's on 32-bit Windows.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<MessageBoxSearch*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (process != search.process || std::wstring_view(className) != L"#32770" ||
+      !IsWindowVisible(window)) {
+    return TRUE;
+  }
+  search.caption = Utf8(TextOf(window));
+  return FALSE;
+}
+
 // The caption of a message box (dialog class "#32770") shown by the process
 // that owns the main window, or "none".
 std::string MessageBoxCaption(HWND main) {
-  struct Search {
-    DWORD process;
-    std::string caption = "none";
-  } search = {};
+  MessageBoxSearch search;
   GetWindowThreadProcessId(main, &search.process);
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& search = *reinterpret_cast<Search*>(data);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (process != search.process || std::wstring_view(className) != L"#32770" ||
-            !IsWindowVisible(window)) {
-          return TRUE;
-        }
-        search.caption = Utf8(TextOf(window));
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
   return search.caption;
 }
 
