@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app.h"
+#include "app/start_up.h"
 
 namespace varnock {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/key_handling.h"
 
 namespace varnock {
 namespace {

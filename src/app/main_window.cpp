@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/app.h"
+#include "app/key_handling.h"
+#include "app/main_window.h"
 #include "code_page/code_page.h"
 
 namespace varnock {

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/main_window_layout.h"
 
 namespace varnock {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/start_up.h"
 #include "files/path_query.h"
 
 namespace varnock {

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/start_up.h"
 
 namespace varnock {
 namespace {

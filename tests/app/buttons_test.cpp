@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app.h"
+#include "app/main_window.h"
 #include "window_fixture.h"
 
 namespace varnock {

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/app.h"
+#include "app/key_handling.h"
 #include "window_fixture.h"
 
 namespace varnock {

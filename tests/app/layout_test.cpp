@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "app/main_window_layout.h"
 #include "code_page/code_page.h"
 #include "window_fixture.h"
 

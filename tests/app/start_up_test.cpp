@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "app/start_up.h"
 
 namespace varnock {
 namespace {

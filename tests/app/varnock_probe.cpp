@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "app/main_window_layout.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/key_handling.h"
 
 namespace varnock::testing {
 
