@@ -1,5 +1,5 @@
 #include "app/start_up.h"
-#include "files/path_query.h"
+#include "files/files.h"
 
 namespace varnock {
 

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "asm/assembler_report.h"
-#include "files/path_query.h"
-#include "files/scoped_handle.h"
-#include "files/whole_file.h"
+#include "files/files.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

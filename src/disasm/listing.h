@@ -1,6 +1,5 @@
-// The decoding loop and the text it builds: internal to the disassemble
-// command, declared here so that tests and the benchmark can drive them
-// directly.
+// Internal to src/disasm: the decoding loop and the text it builds, declared
+// here so that tests and the benchmark can drive them directly.
 #pragma once
 
 #include <cstdint>

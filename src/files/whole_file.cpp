@@ -1,8 +1,6 @@
-#include "files/whole_file.h"
+#include "files/files.h"
 
 #include <algorithm>
-
-#include "files/scoped_handle.h"
 
 namespace varnock {
 namespace {

@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/path_query.h"
-#include "files/scoped_handle.h"
-#include "files/whole_file.h"
+#include "files/files.h"
 #include "tools/embedded_images.h"
 
 namespace varnock {

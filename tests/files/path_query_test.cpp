@@ -1,6 +1,6 @@
 // QueryPath against queries that answer as the two kinds of Windows path
 // functions do when the buffer is too small.
-#include "files/path_query.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 

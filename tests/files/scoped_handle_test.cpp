@@ -1,4 +1,4 @@
-#include "files/scoped_handle.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 
