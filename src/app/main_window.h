@@ -54,7 +54,12 @@ class MainWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The message handlers that do more than one call; true when the message
+  // is handled, false when it goes on to DefWindowProc.
+  bool OnCommand(WORD notification, HWND control);
+  bool OnActivate(WORD state, bool minimized);
+  void OnNcDestroy();
   bool CreateControls(HINSTANCE instance);
   void OnClicked(Control button);
   void RunCommand(Control button);
@@ -63,7 +68,7 @@ class MainWindow {
 
   Commands commands_;
   HWND window_ = nullptr;
-  HWND controls_[6] = {};
+  HWND controls_[kControlCount] = {};
   HWND rememberedFocus_ = nullptr;
 };
 

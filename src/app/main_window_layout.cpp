@@ -1,5 +1,7 @@
 #include "app/main_window_layout.h"
 
+#include <iterator>
+
 namespace varnock {
 namespace {
 
@@ -37,6 +39,7 @@ constexpr ControlLayout kLayout[] = {
      7, 16, 329, 136, "", kEditStyle, WS_EX_CLIENTEDGE},
 };
 // clang-format on
+static_assert(std::size(kLayout) == kControlCount, "one layout row per control");
 
 constexpr Control kFocusRing[] = {
     Control::按钮_字节集转汇编,

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -18,6 +19,9 @@ enum class Control {
   分组框2,
   编辑框_字节集内容,
 };
+
+// How many controls there are: one past the last of Control.
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::编辑框_字节集内容) + 1;
 
 enum class ControlKind { kGroupBox, kEditBox, kPushButton };
 
