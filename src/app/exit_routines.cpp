@@ -1,3 +1,4 @@
+// The routines run at exit, in the order of their registration.
 #include <cstdlib>
 #include <vector>
 

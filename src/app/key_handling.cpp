@@ -1,3 +1,4 @@
+// The key routing before dispatch, and the key codes and modifier state it hands on.
 #include "app/key_handling.h"
 
 namespace varnock {

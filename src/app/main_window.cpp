@@ -1,3 +1,4 @@
+// The main window: its class, its controls, the focus, the edit boxes' text and the buttons.
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <commctrl.h>

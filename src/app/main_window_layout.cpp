@@ -1,3 +1,4 @@
+// The main window's layout table and its focus ring.
 #include "app/main_window_layout.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The program directory: the executable's file name, its directory, and entering it.
 #include "app/start_up.h"
 #include "files/files.h"
 

@@ -1,3 +1,4 @@
+// The start routine and the message loop.
 #include <utility>
 
 #include "app/app.h"

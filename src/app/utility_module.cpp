@@ -1,3 +1,4 @@
+// The utility module's start-up and clean-up.
 #include "app/start_up.h"
 
 namespace varnock {

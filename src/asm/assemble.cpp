@@ -1,3 +1,4 @@
+// The assemble command: NASM run hidden over a temporary source in the work directory.
 #include "asm/assemble.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The decoding loop over a zero-padded copy of the bytes, and the lines it writes.
 #include "disasm/listing.h"
 
 #include <algorithm>

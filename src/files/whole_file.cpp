@@ -1,3 +1,4 @@
+// Whole-file reads and writes, in pieces the 32-bit counts of the file functions take.
 #include "files/files.h"
 
 #include <algorithm>

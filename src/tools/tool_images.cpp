@@ -1,3 +1,4 @@
+// Staging a tool image into the system directory, and the queries it rests on.
 #include "tools/tool_images.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The decoding loop against a scripted entry, and the lower-casing of its lines.
 #include "disasm/listing.h"
 
 #include <gtest/gtest.h>

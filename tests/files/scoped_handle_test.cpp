@@ -1,3 +1,4 @@
+// ScopedHandle's ownership: move assignment closes what it held.
 #include "files/files.h"
 
 #include <gtest/gtest.h>
