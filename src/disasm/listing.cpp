@@ -115,9 +115,4 @@ char* CopyLowerCaseAscii(const char* first, const char* last, char* out) {
   return out;
 }
 
-Text LowerCaseAscii(Text text) {
-  CopyLowerCaseAscii(text.data(), text.data() + text.size(), text.data());
-  return text;
-}
-
 }  // namespace varnock

@@ -16,6 +16,12 @@
 namespace varnock {
 namespace {
 
+// The lower-casing on its own: a copy of the text, lowered in place.
+Text LowerCaseAscii(Text text) {
+  CopyLowerCaseAscii(text.data(), text.data() + text.size(), text.data());
+  return text;
+}
+
 TEST(LowerCaseAscii, LowersAsciiLettersOnlyAndNeverASecondByte) {
   struct Case {
     std::string text;
