@@ -46,12 +46,6 @@ struct ScriptedAnswer {
 std::vector<ScriptedAnswer> g_script;
 std::vector<DisasmRecord> g_seen;
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define VARNOCK_STDCALL __stdcall
-#else
-#define VARNOCK_STDCALL
-#endif
-
 std::int32_t VARNOCK_STDCALL ScriptedEntry(DisasmRecord* record) {
   g_seen.push_back(*record);
   const ScriptedAnswer& answer = g_script.at(g_seen.size() - 1);
