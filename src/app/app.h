@@ -23,6 +23,12 @@ struct Commands {
   std::function<std::optional<Text>(const Text&)> disassemble;
 };
 
+// The sample program the assembly box starts with: 91 bytes, seven lines, no
+// line break after the last.
+inline constexpr char kSampleProgram[] =
+    "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
+    "mov eax,401000\r\ncall eax\r\nretn";
+
 // The start routine: enters the program directory, starts the utility module,
 // opens the main window and runs the message loop until no window of the
 // program remains. Returns the process exit code; the routines registered to

@@ -13,7 +13,6 @@
 namespace varnock {
 namespace {
 
-constexpr wchar_t kClassName[] = L"VarnockMainWindow";
 // The icon's resource id in varnock.rc.
 constexpr int kIconResource = 1;
 
@@ -76,7 +75,7 @@ MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::m
     description.hIconSm = LoadProgramIcon(instance, GetSystemMetrics(SM_CXSMICON));
     description.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    description.lpszClassName = kClassName;
+    description.lpszClassName = kMainWindowClass;
     return RegisterClassExW(&description);
   }();
   if (!windowClass) return;
@@ -85,7 +84,7 @@ MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::m
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kMainWindowWidth) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kMainWindowHeight) / 2;
   // WM_NCCREATE stores the handle in window_.
-  if (!CreateWindowExW(0, kClassName, kMainWindowCaption, kMainWindowStyle, left, top,
+  if (!CreateWindowExW(0, kMainWindowClass, kMainWindowCaption, kMainWindowStyle, left, top,
                        kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, this)) {
     window_ = nullptr;
     return;

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "app/app.h"
+
 namespace varnock {
 namespace {
 
@@ -15,12 +17,6 @@ constexpr DWORD kEditStyle =
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
 // Caption at the left end of the top edge; never in the focus ring.
 constexpr DWORD kGroupStyle = BS_GROUPBOX | BS_LEFT;
-
-// The sample program the assembly box starts with: 91 bytes, seven lines, no
-// line break after the last.
-constexpr char kSampleProgram[] =
-    "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
-    "mov eax,401000\r\ncall eax\r\nretn";
 
 // clang-format off
 constexpr ControlLayout kLayout[] = {

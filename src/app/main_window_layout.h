@@ -41,6 +41,8 @@ struct ControlLayout {
   DWORD exStyle;
 };
 
+// The window class, by which other programs find the window.
+inline constexpr wchar_t kMainWindowClass[] = L"VarnockMainWindow";
 inline constexpr wchar_t kMainWindowCaption[] = L"Varnock";
 // Outer size, frame and title bar included.
 inline constexpr int kMainWindowWidth = 372;

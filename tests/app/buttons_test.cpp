@@ -14,8 +14,6 @@
 namespace varnock {
 namespace {
 
-using testing::kSampleProgram;
-
 class Buttons : public testing::WindowFixture {
  protected:
   void Click(Control button) {

@@ -16,8 +16,6 @@
 namespace varnock {
 namespace {
 
-using testing::kSampleProgram;
-
 constexpr char kByteSetText[] = "{144,195}";
 
 class KeyRouting : public testing::WindowFixture {
