@@ -21,7 +21,8 @@ enum class Control {
 };
 
 // How many controls there are: one past the last of Control.
-inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::编辑框_字节集内容) + 1;
+inline constexpr std::size_t kControlCount =
+    static_cast<std::size_t>(Control::编辑框_字节集内容) + 1;
 
 enum class ControlKind { kGroupBox, kEditBox, kPushButton };
 

@@ -1,7 +1,7 @@
 // Whole-file reads and writes, in pieces the 32-bit counts of the file functions take.
-#include "files/files.h"
-
 #include <algorithm>
+
+#include "files/files.h"
 
 namespace varnock {
 namespace {

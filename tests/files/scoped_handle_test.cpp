@@ -1,9 +1,9 @@
 // ScopedHandle's ownership: move assignment closes what it held.
-#include "files/files.h"
-
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "files/files.h"
 
 namespace varnock {
 namespace {
