@@ -1,3 +1,4 @@
+// One instruction decoded with Zydis and written into the decoding record.
 #include "decoder/decoder.h"
 
 #include <Zydis/Zydis.h>

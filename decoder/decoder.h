@@ -1,7 +1,7 @@
-// The decoding library: BeaEngine 4.1's `Disasm` entry on the Zydis decoder.
+// Internal to decoder: BeaEngine 4.1's `Disasm` entry on the Zydis decoder.
 // The Windows build exports it from a DLL as `_Disasm@4` (the disassembler
-// image, staged as "qvbeae.dll"); host builds link it directly, for the fuzz
-// target and the benchmark.
+// image, staged as "qvbeae.dll"), whose interface is disasm_record.h; host
+// builds link it directly, for the fuzz target and the benchmark.
 #pragma once
 
 #include <cstdint>

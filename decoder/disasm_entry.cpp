@@ -5,13 +5,13 @@
 // that asks the staged library for its version gets the answer it expects.
 #include "decoder/decoder.h"
 
-extern "C" std::int32_t __stdcall Disasm(varnock::DisasmRecord* record) {
+extern "C" std::int32_t VARNOCK_STDCALL Disasm(varnock::DisasmRecord* record) {
   if (record == nullptr) {
     return varnock::kUnknownOpcode;  // no record to write "??? " into
   }
   return varnock::DecodeInstruction(*record);
 }
 
-extern "C" const char* __stdcall BeaEngineVersion() { return varnock::kBeaEngineVersion; }
+extern "C" const char* VARNOCK_STDCALL BeaEngineVersion() { return varnock::kBeaEngineVersion; }
 
-extern "C" const char* __stdcall BeaEngineRevision() { return varnock::kBeaEngineRevision; }
+extern "C" const char* VARNOCK_STDCALL BeaEngineRevision() { return varnock::kBeaEngineRevision; }

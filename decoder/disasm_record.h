@@ -85,13 +85,17 @@ constexpr std::int32_t kOutOfBlock = 0;      // the instruction needs more than 
 constexpr std::uint64_t kPrefixedNumeral = 0x10000;
 constexpr std::uint64_t kShowSegmentRegs = 0x01000000;
 
+// The calling convention of the library's exports: stdcall, which 32-bit
+// Windows code names as such; every other target has one convention only.
+#if defined(_WIN32) && !defined(_WIN64)
+#define VARNOCK_STDCALL __stdcall
+#else
+#define VARNOCK_STDCALL
+#endif
+
 // The exported entry: stdcall, one pointer argument, signed 32-bit result.
 constexpr const char kDisasmEntryName[] = "_Disasm@4";
-#if defined(_WIN32) && !defined(_WIN64)
-using DisasmEntry = std::int32_t(__stdcall*)(DisasmRecord*);
-#else
-using DisasmEntry = std::int32_t (*)(DisasmRecord*);
-#endif
+using DisasmEntry = std::int32_t(VARNOCK_STDCALL*)(DisasmRecord*);
 
 // The version exports: stdcall, no arguments, a pointer to a constant
 // zero-terminated string, "4.1" and "172": the BeaEngine version and
@@ -100,10 +104,6 @@ constexpr const char kVersionEntryName[] = "_BeaEngineVersion@0";
 constexpr const char kRevisionEntryName[] = "_BeaEngineRevision@0";
 constexpr const char kBeaEngineVersion[] = "4.1";
 constexpr const char kBeaEngineRevision[] = "172";
-#if defined(_WIN32) && !defined(_WIN64)
-using VersionEntry = const char*(__stdcall*)();
-#else
-using VersionEntry = const char* (*)();
-#endif
+using VersionEntry = const char*(VARNOCK_STDCALL*)();
 
 }  // namespace varnock

@@ -1,8 +1,7 @@
-// The text of one decoded instruction in the conventions of the decoding
-// library's callers: MASM syntax with 0x-prefixed, upper-case hexadecimal
-// numerals, as BeaEngine 4.1 (revision 172) writes it with its
+// Internal to decoder: the text of one decoded instruction in the conventions
+// of the decoding library's callers: MASM syntax with 0x-prefixed, upper-case
+// hexadecimal numerals, as BeaEngine 4.1 (revision 172) writes it with its
 // PrefixedNumeral option; the correct text where that revision is wrong.
-// Internal to decoder/.
 #pragma once
 
 #include <Zydis/Zydis.h>

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "asm/assemble.h"
 #include "bench/side_by_side.h"
 #include "message/message.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-const varnock::Text kSample =
-    "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
-    "mov eax,401000\r\ncall eax\r\nretn";
+const varnock::Text kSample = varnock::kSampleProgram;
 
 bool WriteSource(const std::string& path) {
   const std::string source = "[bits 32]\r\n" + kSample;

@@ -1,7 +1,8 @@
+// The routines run at exit, in the order of their registration.
 #include <cstdlib>
 #include <vector>
 
-#include "app/app.h"
+#include "app/start_up.h"
 
 namespace varnock {
 namespace {

@@ -1,4 +1,5 @@
-#include "app/app.h"
+// The key routing before dispatch, and the key codes and modifier state it hands on.
+#include "app/key_handling.h"
 
 namespace varnock {
 namespace {

@@ -1,3 +1,4 @@
+// The main window: its class, its controls, the focus, the edit boxes' text and the buttons.
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <commctrl.h>
@@ -5,13 +6,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/app.h"
+#include "app/key_handling.h"
+#include "app/main_window.h"
 #include "code_page/code_page.h"
 
 namespace varnock {
 namespace {
 
-constexpr wchar_t kClassName[] = L"VarnockMainWindow";
 // The icon's resource id in varnock.rc.
 constexpr int kIconResource = 1;
 
@@ -74,7 +75,7 @@ MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::m
     description.hIconSm = LoadProgramIcon(instance, GetSystemMetrics(SM_CXSMICON));
     description.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    description.lpszClassName = kClassName;
+    description.lpszClassName = kMainWindowClass;
     return RegisterClassExW(&description);
   }();
   if (!windowClass) return;
@@ -83,7 +84,7 @@ MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::m
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kMainWindowWidth) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kMainWindowHeight) / 2;
   // WM_NCCREATE stores the handle in window_.
-  if (!CreateWindowExW(0, kClassName, kMainWindowCaption, kMainWindowStyle, left, top,
+  if (!CreateWindowExW(0, kMainWindowClass, kMainWindowCaption, kMainWindowStyle, left, top,
                        kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, this)) {
     window_ = nullptr;
     return;
@@ -228,33 +229,19 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
+  return self->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // WM_NCDESTROY clears window_; DefWindowProc still needs the handle.
   HWND window = window_;
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && lParam) {
-        if (const std::optional<Control> button = ControlOf(reinterpret_cast<HWND>(lParam))) {
-          // No exception may cross the window procedure back into the system;
-          // a command that fails this way leaves both boxes as they were.
-          try {
-            OnClicked(*button);
-          } catch (...) {
-          }
-          return 0;
-        }
-      }
+      if (OnCommand(HIWORD(wParam), reinterpret_cast<HWND>(lParam))) return 0;
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        RememberFocus();
-        return 0;
-      }
-      if (HIWORD(wParam)) break;  // Activated while minimized: no control to focus yet.
-      RestoreFocus();
-      return 0;
+      if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
+      break;
     // A minimized window may stay active, so deactivation alone misses the
     // minimize: on restore the system gives the focus to the window itself,
     // which hands it on to the remembered control. The system command comes
@@ -275,13 +262,40 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      window_ = nullptr;
-      std::fill(std::begin(controls_), std::end(controls_), nullptr);
-      rememberedFocus_ = nullptr;
+      OnNcDestroy();
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool MainWindow::OnCommand(WORD notification, HWND control) {
+  if (notification != BN_CLICKED || !control) return false;
+  const std::optional<Control> button = ControlOf(control);
+  if (!button) return false;
+  // No exception may cross the window procedure back into the system;
+  // a command that fails this way leaves both boxes as they were.
+  try {
+    OnClicked(*button);
+  } catch (...) {
+  }
+  return true;
+}
+
+bool MainWindow::OnActivate(WORD state, bool minimized) {
+  if (state == WA_INACTIVE) {
+    RememberFocus();
+    return true;
+  }
+  if (minimized) return false;  // Activated while minimized: no control to focus yet.
+  RestoreFocus();
+  return true;
+}
+
+void MainWindow::OnNcDestroy() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  window_ = nullptr;
+  std::fill(std::begin(controls_), std::end(controls_), nullptr);
+  rememberedFocus_ = nullptr;
 }
 
 }  // namespace varnock

@@ -1,3 +1,8 @@
+// The main window's layout table and its focus ring.
+#include "app/main_window_layout.h"
+
+#include <iterator>
+
 #include "app/app.h"
 
 namespace varnock {
@@ -12,12 +17,6 @@ constexpr DWORD kEditStyle =
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
 // Caption at the left end of the top edge; never in the focus ring.
 constexpr DWORD kGroupStyle = BS_GROUPBOX | BS_LEFT;
-
-// The sample program the assembly box starts with: 91 bytes, seven lines, no
-// line break after the last.
-constexpr char kSampleProgram[] =
-    "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
-    "mov eax,401000\r\ncall eax\r\nretn";
 
 // clang-format off
 constexpr ControlLayout kLayout[] = {
@@ -37,6 +36,7 @@ constexpr ControlLayout kLayout[] = {
      7, 16, 329, 136, "", kEditStyle, WS_EX_CLIENTEDGE},
 };
 // clang-format on
+static_assert(std::size(kLayout) == kControlCount, "one layout row per control");
 
 constexpr Control kFocusRing[] = {
     Control::按钮_字节集转汇编,

@@ -1,5 +1,6 @@
-#include "app/app.h"
-#include "files/path_query.h"
+// The program directory: the executable's file name, its directory, and entering it.
+#include "app/start_up.h"
+#include "files/files.h"
 
 namespace varnock {
 

@@ -1,6 +1,10 @@
+// The start routine and the message loop.
 #include <utility>
 
 #include "app/app.h"
+#include "app/key_handling.h"
+#include "app/main_window.h"
+#include "app/start_up.h"
 
 namespace varnock {
 

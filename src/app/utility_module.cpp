@@ -1,4 +1,5 @@
-#include "app/app.h"
+// The utility module's start-up and clean-up.
+#include "app/start_up.h"
 
 namespace varnock {
 namespace {

@@ -1,3 +1,4 @@
+// The assemble command: NASM run hidden over a temporary source in the work directory.
 #include "asm/assemble.h"
 
 #include <windows.h>
@@ -5,9 +6,7 @@
 #include <string>
 
 #include "asm/assembler_report.h"
-#include "files/path_query.h"
-#include "files/scoped_handle.h"
-#include "files/whole_file.h"
+#include "files/files.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

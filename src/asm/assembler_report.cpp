@@ -1,3 +1,4 @@
+// The assembler's console output turned into the message the user is shown.
 #include "asm/assembler_report.h"
 
 #include <algorithm>

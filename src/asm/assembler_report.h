@@ -1,4 +1,5 @@
-// What the user is told when the assembler rejects a source.
+// Internal to src/asm: what the user is told when the assembler rejects a
+// source.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Conversions between UTF-8, the ANSI code page and UTF-16.
 #include "code_page/code_page.h"
 
 namespace varnock {

@@ -1,3 +1,4 @@
+// The disassemble command: stage and bind the decoding library, then list the bytes.
 #include "disasm/disassemble.h"
 
 #include "code_page/code_page.h"

@@ -1,3 +1,4 @@
+// The decoding library bound on first use, and its _Disasm@4 entry.
 #include "disasm/library_binding.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-// Binding of the decoding library: internal to the disassemble command.
+// Internal to src/disasm: the binding of the decoding library.
 #pragma once
 
 #include "decoder/disasm_record.h"

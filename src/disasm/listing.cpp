@@ -1,3 +1,4 @@
+// The decoding loop over a zero-padded copy of the bytes, and the lines it writes.
 #include "disasm/listing.h"
 
 #include <algorithm>
@@ -112,11 +113,6 @@ char* CopyLowerCaseAscii(const char* first, const char* last, char* out) {
     }
   }
   return out;
-}
-
-Text LowerCaseAscii(Text text) {
-  CopyLowerCaseAscii(text.data(), text.data() + text.size(), text.data());
-  return text;
 }
 
 }  // namespace varnock

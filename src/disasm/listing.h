@@ -1,6 +1,5 @@
-// The decoding loop and the text it builds: internal to the disassemble
-// command, declared here so that tests and the benchmark can drive them
-// directly.
+// Internal to src/disasm: the decoding loop and the text it builds, declared
+// here so that tests and the benchmark can drive them directly.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +23,9 @@ std::vector<std::uint8_t> PaddedCode(std::span<const std::uint8_t> bytes);
 // or passes the end of the bytes.
 Text DecodeListing(DisasmEntry entry, std::span<const std::uint8_t> bytes);
 
-// ASCII "A"-"Z" to "a"-"z"; a byte of 0x80 or above starts a two-byte
-// character whose second byte is left as it is.
-Text LowerCaseAscii(Text text);
-
-// The same, copying [first, last) to out (which may be first); returns the
-// end of what was written.
+// Copies [first, last) to out (which may be first) with ASCII "A"-"Z" turned
+// to "a"-"z"; a byte of 0x80 or above starts a two-byte character whose
+// second byte is copied as it is. Returns the end of what was written.
 char* CopyLowerCaseAscii(const char* first, const char* last, char* out);
 
 }  // namespace varnock

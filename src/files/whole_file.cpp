@@ -1,8 +1,7 @@
-#include "files/whole_file.h"
-
+// Whole-file reads and writes, in pieces the 32-bit counts of the file functions take.
 #include <algorithm>
 
-#include "files/scoped_handle.h"
+#include "files/files.h"
 
 namespace varnock {
 namespace {

@@ -1,3 +1,4 @@
+// The error message boxes, and the recorder that takes their place in tests.
 #include "message/message.h"
 
 #include <windows.h>

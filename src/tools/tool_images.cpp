@@ -1,28 +1,16 @@
+// Staging a tool image into the system directory, and the queries it rests on.
 #include "tools/tool_images.h"
 
 #include <windows.h>
 
 #include <charconv>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "files/path_query.h"
-#include "files/scoped_handle.h"
-#include "files/whole_file.h"
-#include "tools/embedded_images.h"
+#include "files/files.h"
 
 namespace varnock {
 namespace {
-
-ToolImage FindImage(const char *fileName) {
-  for (const EmbeddedImage &image : EmbeddedImages()) {
-    if (std::strcmp(image.fileName, fileName) == 0) {
-      return {{image.begin, image.end}, fileName};
-    }
-  }
-  return {{}, fileName};
-}
 
 // Creates a file beside `path` that no one else uses: the image is written
 // there first, so that a write that fails midway never leaves a partial file
@@ -92,16 +80,6 @@ void RemoveLeftoverTemporaryFiles(const std::string &path) {
 
 }  // namespace
 
-const ToolImage &AssemblerImage() {
-  static const ToolImage image = FindImage("qvnasm.exe");
-  return image;
-}
-
-const ToolImage &DisassemblerImage() {
-  static const ToolImage image = FindImage("qvbeae.dll");
-  return image;
-}
-
 std::string SystemDirectoryPath() {
   return QueryPath<char>(
              [](char *buffer, DWORD size) { return GetSystemDirectoryA(buffer, size); }) +
@@ -117,7 +95,7 @@ bool PathExists(const std::string &path) {
 }
 
 void StageToolImage(std::span<const std::uint8_t> image, const std::string &fileName) {
-  // An empty image (a build that embedded nothing under that name) would
+  // An empty image (a caller's empty span, or an empty built file) would
   // leave an empty file that counts as present for good.
   if (image.empty()) return;
   const std::string path = SystemDirectoryPath() + fileName;

@@ -18,6 +18,9 @@ struct ToolImage {
   const char* fileName;
 };
 
+// The images and their names come from the build's list in
+// src/tools/CMakeLists.txt, which also defines these two.
+
 // NASM as a Windows console executable, staged as "qvnasm.exe".
 const ToolImage& AssemblerImage();
 

@@ -8,13 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app.h"
+#include "app/main_window.h"
 #include "window_fixture.h"
 
 namespace varnock {
 namespace {
-
-using testing::kSampleProgram;
 
 class Buttons : public testing::WindowFixture {
  protected:

@@ -112,7 +112,7 @@ for name in 编辑框_字节集内容 编辑框_汇编内容 按钮_汇编转字
   xdotool key shift+Tab
   check_soon "Shift+Tab to $name" "$name" focus
 done
-sample='push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\nmov eax,401000\r\ncall eax\r\nretn'
+sample=$(probe sample)
 check "no tab typed into the assembly box" "$sample" "$(probe text assembly-box)"
 
 click assemble-button

@@ -10,13 +10,11 @@
 #include <ostream>
 #include <string>
 
-#include "app/app.h"
+#include "app/key_handling.h"
 #include "window_fixture.h"
 
 namespace varnock {
 namespace {
-
-using testing::kSampleProgram;
 
 constexpr char kByteSetText[] = "{144,195}";
 

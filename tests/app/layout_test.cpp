@@ -6,14 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "app/main_window_layout.h"
 #include "code_page/code_page.h"
 #include "window_fixture.h"
 
 namespace varnock {
 namespace {
-
-using testing::kSampleProgram;
 
 std::string TextOf(HWND window) {
   wchar_t text[512] = {};
@@ -129,7 +127,7 @@ TEST_F(Layout, MainWindowIsAFixedCentredFrame) {
   EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 372) / 2);
   EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - 392) / 2);
   EXPECT_EQ(TextOf(main), "Varnock");
-  EXPECT_EQ(ClassOf(main), L"VarnockMainWindow");
+  EXPECT_EQ(ClassOf(main), kMainWindowClass);
 
   // The system adds WS_CLIPSIBLINGS to every top-level window, and
   // WS_EX_WINDOWEDGE to every one with a caption.

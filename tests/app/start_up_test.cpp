@@ -1,11 +1,11 @@
 // The start-up steps that can run inside a test: the program directory and
 // entering it.
+#include "app/start_up.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
-
-#include "app/app.h"
 
 namespace varnock {
 namespace {

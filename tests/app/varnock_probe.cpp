@@ -12,6 +12,7 @@
 //   varnock_probe fonts           the families the GUI font and Marlett resolve to,
 //                                 and whether the GUI font's arrows are full-width
 //   varnock_probe box             the caption of the program's shown message box, or "none"
+//   varnock_probe sample          the sample program the assembly box starts with, escaped as text
 // NAME is one of group1, assembly-box, assemble-button, disassemble-button,
 // group2, byteset-box. Output is UTF-8. Exit code 0 on success, 1 on a failed check.
 #include <windows.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/main_window_layout.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ void Print(const std::string& line) {
             nullptr);
 }
 
-HWND MainWindow() { return FindWindowW(L"VarnockMainWindow", varnock::kMainWindowCaption); }
+HWND MainWindow() { return FindWindowW(varnock::kMainWindowClass, varnock::kMainWindowCaption); }
 
 // Controls are named on the command line in ASCII: Wine hands a program its
 // Unix arguments through a code page that cannot carry the Chinese names.
@@ -225,6 +227,10 @@ int Run(int count, wchar_t** args) {
   const std::wstring_view command = args[1];
   if (command == L"wait") return WaitFor(true) ? 0 : 1;
   if (command == L"gone") return WaitFor(false) ? 0 : 1;
+  if (command == L"sample") {
+    Print(Escaped(varnock::kSampleProgram));
+    return 0;
+  }
   if (command == L"resources") return count > 2 && HasResources(args[2]) ? 0 : 1;
   if (command == L"fonts") {
     const auto gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

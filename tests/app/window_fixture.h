@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/key_handling.h"
 
 namespace varnock::testing {
-
-// The assembly box's initial text.
-inline constexpr char kSampleProgram[] =
-    "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
-    "mov eax,401000\r\ncall eax\r\nretn";
 
 class WindowFixture : public ::testing::Test {
  protected:

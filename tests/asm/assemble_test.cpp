@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "code_page/code_page.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
@@ -158,9 +159,7 @@ TEST_F(AssembleTest, GivesTheLiteralOfTheMachineCode) {
       {"nop", "{144}"},
       {"nop\r\nret", "{144,195}"},
       {"mov eax,1", "{184,1,0,0,0}"},  // 32-bit code: no operand-size prefix
-      {"push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
-       "mov eax,401000\r\ncall eax\r\nretn",
-       "{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"},
+      {kSampleProgram, "{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"},
       {"db '\xBA\xBA\xD7\xD6'", "{186,186,215,214}"},  // '汉字' as the GBK edit box holds it
       {"db 300", "{44}"},  // a warning only: the run succeeds and says nothing
   };

@@ -1,3 +1,4 @@
+// The disassemble bridge with the real decoding library staged in the test prefix.
 #include "disasm/disassemble.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The decoding loop against a scripted entry, and the lower-casing of its lines.
 #include "disasm/listing.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 
 namespace varnock {
 namespace {
+
+// The lower-casing on its own: a copy of the text, lowered in place.
+Text LowerCaseAscii(Text text) {
+  CopyLowerCaseAscii(text.data(), text.data() + text.size(), text.data());
+  return text;
+}
 
 TEST(LowerCaseAscii, LowersAsciiLettersOnlyAndNeverASecondByte) {
   struct Case {
@@ -38,12 +45,6 @@ struct ScriptedAnswer {
 };
 std::vector<ScriptedAnswer> g_script;
 std::vector<DisasmRecord> g_seen;
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define VARNOCK_STDCALL __stdcall
-#else
-#define VARNOCK_STDCALL
-#endif
 
 std::int32_t VARNOCK_STDCALL ScriptedEntry(DisasmRecord* record) {
   g_seen.push_back(*record);

@@ -1,11 +1,11 @@
 // QueryPath against queries that answer as the two kinds of Windows path
 // functions do when the buffer is too small.
-#include "files/path_query.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "files/files.h"
 
 namespace varnock {
 namespace {

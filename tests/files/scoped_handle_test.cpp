@@ -1,8 +1,9 @@
-#include "files/scoped_handle.h"
-
+// ScopedHandle's ownership: move assignment closes what it held.
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "files/files.h"
 
 namespace varnock {
 namespace {

@@ -1,3 +1,4 @@
+// The byte-set literal: formatting, lenient parsing, and the round trip.
 #include "literal/literal.h"
 
 #include <gtest/gtest.h>
