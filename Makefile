@@ -39,11 +39,7 @@ fuzz: build
 	done
 
 bench: setup
-	cmake --preset bench >/dev/null
-	cmake --build --preset bench -j $(JOBS)
-	cmake --preset win64 >/dev/null
-	cmake --build --preset win64 -j $(JOBS)
-	scripts/bench
+	JOBS=$(JOBS) scripts/bench
 
 clean:
 	rm -rf build

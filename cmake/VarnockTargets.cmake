@@ -1,12 +1,6 @@
 # Usage requirements shared by Varnock's own targets. Nothing here sets a
 # global flag: targets opt in by linking varnock_options.
 
-function(varnock_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 add_library(varnock_options INTERFACE)
 target_compile_features(varnock_options INTERFACE cxx_std_20)
 target_compile_options(varnock_options INTERFACE

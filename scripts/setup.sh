@@ -27,34 +27,40 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 # A deb-src twin of every deb entry, so that `apt-get source` works.
-add_source_entries() {
-  local src=/etc/apt/sources.list.d/varnock-src.sources
-  [ -f "$src" ] && return 1
-  local found=0 f
+source_entries=/etc/apt/sources.list.d/varnock-src.sources
+
+# Succeeds when no deb-src entry exists yet, ours or the machine's own.
+source_entries_missing() {
+  [ -f "$source_entries" ] && return 1
+  local f
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
-    if grep -q '^Types:.*deb-src' "$f"; then found=1; fi
+    if grep -q '^Types:.*deb-src' "$f"; then return 1; fi
   done
-  if [ -f /etc/apt/sources.list ] && grep -q '^deb-src' /etc/apt/sources.list; then found=1; fi
-  [ "$found" -eq 1 ] && return 1
-  local tmp
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >>"$tmp"
-    echo >>"$tmp"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >/etc/apt/sources.list.d/varnock-src.list.tmp || true
-  fi
-  "${sudo_cmd[@]}" install -m 644 "$tmp" "$src"
-  rm -f "$tmp"
-  if [ -s /etc/apt/sources.list.d/varnock-src.list.tmp ]; then
-    "${sudo_cmd[@]}" mv /etc/apt/sources.list.d/varnock-src.list.tmp /etc/apt/sources.list.d/varnock-src.list
-  else
-    rm -f /etc/apt/sources.list.d/varnock-src.list.tmp
-  fi
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb-src' /etc/apt/sources.list; then return 1; fi
   return 0
+}
+
+# Called outside any condition, so that a failing step stops the script.
+add_source_entries() {
+  # Both files are made in a private temporary directory and installed into
+  # /etc through the same privilege path as everything else here.
+  local tmp f
+  tmp=$(mktemp -d)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >>"$tmp/sources"
+    echo >>"$tmp/sources"
+  done
+  touch "$tmp/sources"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$tmp/list"
+  fi
+  "${sudo_cmd[@]}" install -m 644 "$tmp/sources" "$source_entries"
+  if [ -s "$tmp/list" ]; then
+    "${sudo_cmd[@]}" install -m 644 "$tmp/list" /etc/apt/sources.list.d/varnock-src.list
+  fi
+  rm -rf "$tmp"
 }
 
 missing=()
@@ -63,7 +69,10 @@ for p in "${packages[@]}"; do
 done
 
 need_update=0
-if add_source_entries; then need_update=1; fi
+if source_entries_missing; then
+  add_source_entries
+  need_update=1
+fi
 if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
 
 # 32-bit Wine runs the 32-bit build's tests (through qemu-user, which the
