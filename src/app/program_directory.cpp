@@ -6,7 +6,7 @@ namespace varnock {
 
 std::wstring ModuleFileName() {
   return QueryPath<wchar_t>(
-      [](wchar_t *buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+      [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName) {

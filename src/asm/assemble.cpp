@@ -13,35 +13,35 @@
 namespace varnock {
 namespace {
 
-constexpr const char *kCaption = "出错";
-constexpr const char *kSourceFileFailed = "创建汇编目录文件失败！";
-constexpr const char *kPipeFailed = "创建与控制台通信的管道失败！";
-constexpr const char *kStartFailed = "运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
+constexpr const char* kCaption = "出错";
+constexpr const char* kSourceFileFailed = "创建汇编目录文件失败！";
+constexpr const char* kPipeFailed = "创建与控制台通信的管道失败！";
+constexpr const char* kStartFailed = "运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
 
 // The source file, and the flat binary NASM writes for it by default (the
 // source name without its extension).
-constexpr const char *kSourceName = "nasm.asm";
-constexpr const char *kOutputName = "nasm";
+constexpr const char* kSourceName = "nasm.asm";
+constexpr const char* kOutputName = "nasm";
 
 // The header is the source file's line 1, so the user's first line is its
 // line 2. It makes NASM assemble 32-bit code (no operand-size prefixes).
-constexpr const char *kHeader = "[bits 32]\r\n";
+constexpr const char* kHeader = "[bits 32]\r\n";
 constexpr int kFirstUserLine = 2;
 
 // The current directory in full, however long; empty if the query fails.
 Text CurrentDirectory() {
   return QueryPath<char>(
-      [](char *buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
+      [](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
 }
 
-bool WriteSourceFile(const Text &path, const Text &text) {
+bool WriteSourceFile(const Text& path, const Text& text) {
   ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   // The text is zero-terminated: whatever follows a NUL is not part of it.
   const Text source = kHeader + text.substr(0, text.find('\0'));
   return WriteAll(file.get(),
-                  {reinterpret_cast<const std::uint8_t *>(source.data()), source.size()});
+                  {reinterpret_cast<const std::uint8_t*>(source.data()), source.size()});
 }
 
 // Removes an assembly's source and output files when it goes out of scope,
@@ -49,11 +49,11 @@ bool WriteSourceFile(const Text &path, const Text &text) {
 // included, leaves them in the work directory. The paths must outlive it.
 class TemporaryFilesRemoval {
  public:
-  TemporaryFilesRemoval(const Text &sourcePath, const Text &outputPath)
+  TemporaryFilesRemoval(const Text& sourcePath, const Text& outputPath)
       : sourcePath_(sourcePath), outputPath_(outputPath) {}
   ~TemporaryFilesRemoval() { Remove(); }
-  TemporaryFilesRemoval(const TemporaryFilesRemoval &) = delete;
-  TemporaryFilesRemoval &operator=(const TemporaryFilesRemoval &) = delete;
+  TemporaryFilesRemoval(const TemporaryFilesRemoval&) = delete;
+  TemporaryFilesRemoval& operator=(const TemporaryFilesRemoval&) = delete;
 
   void Remove() {
     if (removed_) return;
@@ -63,8 +63,8 @@ class TemporaryFilesRemoval {
   }
 
  private:
-  const Text &sourcePath_;
-  const Text &outputPath_;
+  const Text& sourcePath_;
+  const Text& outputPath_;
   bool removed_ = false;
 };
 
@@ -84,8 +84,8 @@ ConsoleOutput Drain(HANDLE readEnd) {
 
 Text WorkDirectoryPath() { return CurrentDirectory() + "\\"; }
 
-ByteSet AssembleText(const Text &text) {
-  const ToolImage &assembler = AssemblerImage();
+ByteSet AssembleText(const Text& text) {
+  const ToolImage& assembler = AssemblerImage();
   StageToolImage(assembler.bytes, assembler.fileName);
 
   // Asked once: the child runs in the directory the source file was written to.
@@ -158,7 +158,7 @@ ByteSet AssembleText(const Text &text) {
   return machineCode;
 }
 
-Text AssembleCommand(const Text &assemblyText) {
+Text AssembleCommand(const Text& assemblyText) {
   return FormatByteSetLiteral(AssembleText(assemblyText));
 }
 

@@ -23,11 +23,11 @@ class ScopedHandle {
   ScopedHandle() = default;
   explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
   ~ScopedHandle() { Close(); }
-  ScopedHandle(const ScopedHandle &) = delete;
-  ScopedHandle &operator=(const ScopedHandle &) = delete;
-  ScopedHandle(ScopedHandle &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   // Closes the handle held so far and takes over the other's.
-  ScopedHandle &operator=(ScopedHandle &&other) noexcept {
+  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = std::exchange(other.handle_, nullptr);
@@ -39,7 +39,7 @@ class ScopedHandle {
   // which one they give on failure.
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
-  HANDLE *receive() {
+  HANDLE* receive() {
     Close();
     return &handle_;
   }
@@ -62,7 +62,7 @@ bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes);
 // The whole content of the file at `path` (ANSI); empty if it is missing,
 // empty, larger than a vector of this process can hold, or cannot be read to
 // its end.
-std::vector<std::uint8_t> ReadWholeFile(const std::string &path);
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // The path that `query(buffer, size)` writes into a buffer of `size`
 // characters; empty if the query fails. The query returns the length it

@@ -25,16 +25,16 @@ class MessageRecorder {
 
   MessageRecorder();
   ~MessageRecorder();
-  MessageRecorder(const MessageRecorder &) = delete;
-  MessageRecorder &operator=(const MessageRecorder &) = delete;
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-  const std::vector<Message> &messages() const { return messages_; }
+  const std::vector<Message>& messages() const { return messages_; }
   void Clear() { messages_.clear(); }
 
  private:
   friend void ShowErrorMessage(std::string_view, std::string_view);
   std::vector<Message> messages_;
-  MessageRecorder *previous_;
+  MessageRecorder* previous_;
 };
 
 }  // namespace varnock

@@ -15,7 +15,7 @@ namespace {
 // Creates a file beside `path` that no one else uses: the image is written
 // there first, so that a write that fails midway never leaves a partial file
 // under the final name, where every later run would take it for the tool.
-ScopedHandle CreateTemporaryFile(const std::string &path, std::string &temporaryPath) {
+ScopedHandle CreateTemporaryFile(const std::string& path, std::string& temporaryPath) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     temporaryPath =
         path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
@@ -47,7 +47,7 @@ DWORD TemporaryFileOwner(std::string_view name, std::string_view leaf) {
   if (!name.starts_with(leaf) || !name.ends_with(kSuffix)) return 0;
   name = name.substr(leaf.size(), name.size() - leaf.size() - kSuffix.size());
   if (!name.starts_with(".")) return 0;
-  const char *const end = name.data() + name.size();
+  const char* const end = name.data() + name.size();
   DWORD processId = 0;
   const auto [dash, idError] = std::from_chars(name.data() + 1, end, processId);
   if (idError != std::errc() || dash == end || *dash != '-') return 0;
@@ -60,7 +60,7 @@ DWORD TemporaryFileOwner(std::string_view name, std::string_view leaf) {
 // Removes the temporary files for `path` that processes left when they were
 // ended in the middle of a write; those of a process that still runs may be
 // in use and stay.
-void RemoveLeftoverTemporaryFiles(const std::string &path) {
+void RemoveLeftoverTemporaryFiles(const std::string& path) {
   const std::size_t leafStart = path.rfind('\\') + 1;
   const std::string directory = path.substr(0, leafStart);
   const std::string leaf = path.substr(leafStart);
@@ -82,11 +82,11 @@ void RemoveLeftoverTemporaryFiles(const std::string &path) {
 
 std::string SystemDirectoryPath() {
   return QueryPath<char>(
-             [](char *buffer, DWORD size) { return GetSystemDirectoryA(buffer, size); }) +
+             [](char* buffer, DWORD size) { return GetSystemDirectoryA(buffer, size); }) +
          "\\";
 }
 
-bool PathExists(const std::string &path) {
+bool PathExists(const std::string& path) {
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(path.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;
@@ -94,7 +94,7 @@ bool PathExists(const std::string &path) {
   return true;
 }
 
-void StageToolImage(std::span<const std::uint8_t> image, const std::string &fileName) {
+void StageToolImage(std::span<const std::uint8_t> image, const std::string& fileName) {
   // An empty image (a caller's empty span, or an empty built file) would
   // leave an empty file that counts as present for good.
   if (image.empty()) return;

@@ -10,7 +10,7 @@
  * Built freestanding for i386 without the i386 development packages, so it
  * declares the few kernel/glibc layouts it touches itself. */
 
-#define RTLD_NEXT ((void *)-1l)
+#define RTLD_NEXT ((void*)-1l)
 #define SA_SIGINFO 4
 #define SIGTRAP 5
 #define SIGFPE 8
@@ -22,7 +22,7 @@
 #define TRAP_TRACE 2
 #define REG_TRAPNO 12
 
-typedef void (*info_handler)(int, void *, void *);
+typedef void (*info_handler)(int, void*, void*);
 
 /* glibc's i386 struct sigaction: handler, 128-byte mask, flags, restorer. */
 struct i386_sigaction {
@@ -41,14 +41,14 @@ struct i386_siginfo {
 /* ucontext_t up to the general registers of its machine context. */
 struct i386_ucontext {
   unsigned long flags;
-  void *link;
-  void *stack_pointer;
+  void* link;
+  void* stack_pointer;
   int stack_flags;
   unsigned long stack_size;
   int gregs[19];
 };
 
-void *dlsym(void *handle, const char *name);
+void* dlsym(void* handle, const char* name);
 
 static info_handler wine_handlers[32];
 
@@ -63,10 +63,10 @@ static int trap_number(int signal, int code) {
   }
 }
 
-static void repair_then_call(int signal, void *info, void *context) {
-  struct i386_ucontext *uc = context;
+static void repair_then_call(int signal, void* info, void* context) {
+  struct i386_ucontext* uc = context;
   if (uc && uc->gregs[REG_TRAPNO] == -1) {
-    uc->gregs[REG_TRAPNO] = trap_number(signal, ((struct i386_siginfo *)info)->code);
+    uc->gregs[REG_TRAPNO] = trap_number(signal, ((struct i386_siginfo*)info)->code);
   }
   wine_handlers[signal](signal, info, context);
 }
@@ -75,8 +75,8 @@ static int wrapped(int signal) {
   return signal == SIGSEGV || signal == SIGFPE || signal == SIGTRAP;
 }
 
-int sigaction(int signal, const struct i386_sigaction *action, struct i386_sigaction *old) {
-  static int (*real)(int, const struct i386_sigaction *, struct i386_sigaction *);
+int sigaction(int signal, const struct i386_sigaction* action, struct i386_sigaction* old) {
+  static int (*real)(int, const struct i386_sigaction*, struct i386_sigaction*);
   if (!real) real = dlsym(RTLD_NEXT, "sigaction");
   if (!wrapped(signal)) return real(signal, action, old);
 
