@@ -122,6 +122,18 @@ struct ReferenceCase {
   const char* text;     // before the program lowers it
 };
 
+// Decodes each case's bytes at 0x401000 and checks its result and text.
+template <std::size_t N>
+void ExpectEachCase(const ReferenceCase (&cases)[N]) {
+  ASSERT_NE(Entry(), nullptr) << VARNOCK_DECODER_FILE << " or its entry not found";
+  for (const ReferenceCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const OneCall call = DecodeOne(c.bytes);
+    EXPECT_EQ(call.result, c.length);
+    EXPECT_EQ(call.text, c.text);
+  }
+}
+
 // The reference table of the library's text: one row per convention, and
 // the rows where the text is right and BeaEngine r172's is not ("r172" in
 // the comment).
@@ -205,13 +217,7 @@ TEST(DecoderTest, WritesTheReferenceTable) {
       {{0xF3, 0x0F, 0xBC, 0xC1}, 4, "tzcnt eax, ecx"},
       {{0x0F, 0xC7, 0xF0}, 3, "rdrand eax"},
   };
-  ASSERT_NE(Entry(), nullptr) << VARNOCK_DECODER_FILE << " or its entry not found";
-  for (const ReferenceCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const OneCall call = DecodeOne(c.bytes);
-    EXPECT_EQ(call.result, c.length);
-    EXPECT_EQ(call.text, c.text);
-  }
+  ExpectEachCase(cases);
 }
 
 // The same rules on the encodings around the reference rows: every width of
@@ -334,13 +340,7 @@ TEST(DecoderTest, WritesEachEncodingByItsRule) {
       {{0xDA, 0xE9}, 2, "fucompp "},
       {{0x0F, 0x28, 0xC1}, 3, "movaps xmm0, xmm1"},
   };
-  ASSERT_NE(Entry(), nullptr) << VARNOCK_DECODER_FILE << " or its entry not found";
-  for (const ReferenceCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const OneCall call = DecodeOne(c.bytes);
-    EXPECT_EQ(call.result, c.length);
-    EXPECT_EQ(call.text, c.text);
-  }
+  ExpectEachCase(cases);
 }
 
 struct TextCase {
