@@ -229,6 +229,13 @@ Number ImmediateNumber(ImmediateWidth width, std::uint64_t encoded, unsigned bit
 // ---------------------------------------------------------------------------
 // Lookups into the two tables.
 
+// A legacy encoding of the one-byte opcode map: what the immediate table and
+// several rules are keyed on.
+bool IsOneByte(const ZydisDecodedInstruction& instruction) {
+  return instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_LEGACY &&
+         instruction.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT;
+}
+
 class Tables {
  public:
   Tables() {
@@ -280,11 +287,7 @@ class Tables {
   }
 
   ImmediateWidth Width(const ZydisDecodedInstruction& instruction) const {
-    if (instruction.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY ||
-        instruction.opcode_map != ZYDIS_OPCODE_MAP_DEFAULT) {
-      return ImmediateWidth::kAsEncoded;
-    }
-    return immediates_[instruction.opcode];
+    return IsOneByte(instruction) ? immediates_[instruction.opcode] : ImmediateWidth::kAsEncoded;
   }
 
  private:
@@ -294,11 +297,6 @@ class Tables {
 
 // ---------------------------------------------------------------------------
 // Encoding rules the hooks ask about.
-
-bool IsOneByte(const ZydisDecodedInstruction& instruction) {
-  return instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_LEGACY &&
-         instruction.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT;
-}
 
 // ins, outs, movs, cmps, stos, lods, scas: 6C-6F, A4-A7, AA-AF.
 bool IsStringInstruction(const ZydisDecodedInstruction& instruction) {
