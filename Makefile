@@ -5,13 +5,15 @@
 #   make run    install what is missing, build, open the program
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS, default 600)
 #   make bench  run the benchmarks (host and Windows)
+#   make dist   build the 32-bit release of this commit and pack
+#               dist/varnock-VERSION-win32.zip and dist/SHA256SUMS
 SHELL := /bin/bash
 .ONESHELL:
 .SHELLFLAGS := -euo pipefail -c
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
-.PHONY: test run fuzz bench setup build clean
+.PHONY: test run fuzz bench dist setup build clean
 
 setup:
 	scripts/setup.sh
@@ -41,5 +43,8 @@ fuzz: build
 bench: setup
 	JOBS=$(JOBS) scripts/bench
 
+dist: setup
+	JOBS=$(JOBS) scripts/dist
+
 clean:
-	rm -rf build
+	rm -rf build dist

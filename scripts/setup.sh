@@ -21,6 +21,7 @@ packages=(
   clang libclang-rt-14-dev
   libzycore-dev  # Zydis itself is compiled from its source package
   locales  # for the zh_CN.UTF-8 locale the Wine tests run in
+  python3  # gathers the third-party notices and packs the release zip
 )
 
 sudo_cmd=()
