@@ -21,6 +21,7 @@ packages=(
   clang libclang-rt-14-dev
   libzycore-dev  # Zydis itself is compiled from its source package
   locales  # for the zh_CN.UTF-8 locale the Wine tests run in
+  util-linux  # setpriv, for the standard user's Wine session
 )
 
 sudo_cmd=()
