@@ -4,8 +4,9 @@
 # and clicks as in the end-to-end test. Both commands must work from the
 # per-user copies of the tools, from a writable folder and from a read-only
 # one; entries the user has put in place come first; where no folder takes
-# a tool, the messages say so and the program keeps running.
-# Usage: standard_user.sh STATE_DIR VARNOCK_EXE PROBE_EXE ASSEMBLER_IMAGE DECODER_IMAGE
+# a tool, the messages say so and the program keeps running. Leaves a
+# screenshot of that message in OUT_DIR/varnock-standard-user-box.png.
+# Usage: standard_user.sh STATE_DIR VARNOCK_EXE PROBE_EXE ASSEMBLER_IMAGE DECODER_IMAGE OUT_DIR
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 scripts=$(readlink -f "$here/../../scripts")
@@ -14,6 +15,7 @@ program=$2
 probe_exe=$3
 assembler_image=$4
 decoder_image=$5
+out=$6
 # shellcheck source=window_driving.sh
 source "$here/window_driving.sh"
 
@@ -140,6 +142,11 @@ click assemble-button
 check_soon "assembling shows the error box" 出错 box
 box_text=$(probe box-text)
 echo "   the box says: $box_text"
+mkdir -p "$out"
+# The box's own X window: a capture of the root window shows it black.
+box_window=$(xdotool search --name '^出错$' | head -n 1)
+xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/varnock-standard-user-box.png"
+echo "screenshot: $out/varnock-standard-user-box.png"
 check "its first line" "$nasm_failed" "${box_text%%\\n*}"
 check "it names the per-user folder" yes "$([[ $box_text == *AppData\\\\Local\\\\Varnock* ]] && echo yes || echo no)"
 xdotool key Return
