@@ -466,6 +466,11 @@ TEST_F(LayoutAtDisplayScale, TheWindowIsTheLayoutScaledWholeAndWorking) {
     ExpectWholeAndWorkingAt(*dpi);
     return;
   }
+  // Windows reads LogPixels only at log-on; Wine in every new process.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) {
+    GTEST_SKIP() << "a new DPI takes effect at the next log-on here, not in a new process";
+  }
   for (const int dpi : kDisplayDpis) {
     ScopedLogPixels scale(dpi);
     ASSERT_TRUE(scale.Set());
