@@ -34,7 +34,7 @@ int WindowDpi(HWND window) {
   return dpi > 0 ? static_cast<int>(dpi) : SystemDpi();
 }
 
-GuiFont::GuiFont(int dpi) : dpi_(dpi), font_(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) {
+GuiFont::GuiFont(int dpi) : font_(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) {
   const int systemDpi = SystemDpi();
   LOGFONTW description;
   if (dpi == systemDpi || GetObjectW(font_, sizeof description, &description) == 0) return;

@@ -32,11 +32,9 @@ class GuiFont {
   GuiFont(const GuiFont&) = delete;
   GuiFont& operator=(const GuiFont&) = delete;
 
-  int Dpi() const { return dpi_; }
   HFONT Handle() const { return font_; }
 
  private:
-  int dpi_;
   HFONT font_;
   bool owned_ = false;
 };
