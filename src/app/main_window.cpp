@@ -143,6 +143,7 @@ bool MainWindow::CreateControls(HINSTANCE instance, int dpi) {
     if (row.kind == ControlKind::kEditBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
     if (row.kind == ControlKind::kGroupBox) SetWindowSubclass(control, &GroupBoxProcedure, 0, 0);
   }
+  // Each stands where it belongs already; this gives them the font.
   LayOutControls(dpi);
   return true;
 }
