@@ -21,7 +21,7 @@ cleanups+=('rm -f "$broken_library"')
 
 echo "-- the program file"
 probe resources "$program" && check "icon and manifest" present present ||
-  check "icon and manifest (Common-Controls 6.0.0.0, asInvoker)" present missing
+  check "icon and manifest (Common-Controls 6.0.0.0, asInvoker, per-monitor DPI)" present missing
 
 echo "-- the prefix's fonts, as on a Chinese Windows"
 # The Song-style face stands in for SimSun, with full-width arrows in the

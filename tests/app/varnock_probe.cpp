@@ -8,7 +8,8 @@
 //   varnock_probe selection NAME  "start end textLength" of an edit box
 //   varnock_probe center NAME     the control's centre in screen pixels
 //   varnock_probe window          the main window's "left top right bottom"
-//   varnock_probe resources EXE   the program file has its icon and manifest
+//   varnock_probe resources EXE   the program file has its icon and manifest, with
+//                                 visual styles, asInvoker and per-monitor DPI awareness
 //   varnock_probe fonts           the families the GUI font and Marlett resolve to,
 //                                 and whether the GUI font's arrows are full-width
 //   varnock_probe box             the caption of the program's shown message box, or "none"
@@ -239,8 +240,14 @@ bool HasResources(const wchar_t* program) {
   if (ok && manifest) {
     const auto* data = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string text(data, SizeofResource(module, manifest));
+    // Per-monitor DPI awareness: PerMonitorV2 first, per-monitor then
+    // system-aware (true/pm) for the Windows that know no dpiAwareness.
     for (const char* needed :
-         {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\""}) {
+         {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\"",
+          "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+          "PerMonitorV2, PerMonitor</dpiAwareness>",
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+          "true/pm</dpiAware>"}) {
       if (text.find(needed) == std::string::npos) {
         Print(std::string("manifest lacks ") + needed);
         ok = false;
