@@ -1,7 +1,9 @@
 # Test helpers. A test is one line:
 #   varnock_test(NAME name SOURCES a.cpp ... LIBS target ...)
 # It builds a GoogleTest executable for the current build (host or Windows)
-# and registers it with ctest. Windows tests run under Wine in the private
+# and registers it with ctest. With STANDARD_USER it runs in a session of its
+# own whose system directories a Wine process cannot write, as a standard
+# user's program cannot on current Windows. Windows tests run under Wine in the private
 # prefix of this build directory (64-bit, or WoW64 for the 32-bit build); the prefix, its wineserver and a private
 # Xvfb are started by a ctest fixture before the first Windows test and
 # stopped after the last.
@@ -62,6 +64,22 @@ if(VARNOCK_UNDER_WINE)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session ${VARNOCK_WINE_STATE} down)
   set_tests_properties(wine_session_up PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(wine_session_down PROPERTIES FIXTURES_CLEANUP wine)
+
+  # The standard user's session: a prefix of its own, whose system32 and
+  # syswow64 no Wine process can write (scripts/wine-session).
+  set(VARNOCK_STANDARD_USER_STATE ${PROJECT_BINARY_DIR}/wine-standard-user)
+  file(CONFIGURE OUTPUT ${VARNOCK_STANDARD_USER_STATE}/build.env
+       CONTENT "# Written by CMake for this build's standard-user Wine session.\nvarnock_wine_bits=${wine_bits}\nvarnock_standard_user=1\n${wow64_settings}"
+       @ONLY)
+  set(VARNOCK_STANDARD_USER_RUN
+      ${PROJECT_SOURCE_DIR}/scripts/wine-run ${VARNOCK_STANDARD_USER_STATE})
+  add_test(NAME standard_user_session_up
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session ${VARNOCK_STANDARD_USER_STATE} up)
+  add_test(NAME standard_user_session_down
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session ${VARNOCK_STANDARD_USER_STATE} down)
+  set_tests_properties(standard_user_session_up PROPERTIES
+    FIXTURES_SETUP standard_user TIMEOUT 300)
+  set_tests_properties(standard_user_session_down PROPERTIES FIXTURES_CLEANUP standard_user)
 endif()
 
 # Marks tests as needing the Wine session (no-op on host builds).
@@ -71,19 +89,34 @@ function(varnock_wine_tests)
   endif()
 endfunction()
 
+# Marks tests as needing the standard user's session (Windows builds under
+# Wine only).
+function(varnock_standard_user_tests)
+  set_tests_properties(${ARGN} PROPERTIES
+    FIXTURES_REQUIRED standard_user RESOURCE_LOCK standard_user_prefix)
+endfunction()
+
 function(varnock_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STANDARD_USER" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} varnock_options gtest gtest_main)
   if(VARNOCK_UNDER_WINE)
-    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${VARNOCK_WINE_RUN}")
+    set(run "${VARNOCK_WINE_RUN}")
+    if(T_STANDARD_USER)
+      set(run "${VARNOCK_STANDARD_USER_RUN}")
+    endif()
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${run}")
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  varnock_wine_tests(${T_NAME})
+  if(T_STANDARD_USER AND VARNOCK_UNDER_WINE)
+    varnock_standard_user_tests(${T_NAME})
+  else()
+    varnock_wine_tests(${T_NAME})
+  endif()
 endfunction()
 
 function(varnock_fuzz)

@@ -22,6 +22,7 @@ packages=(
   libzycore-dev  # Zydis itself is compiled from its source package
   locales  # for the zh_CN.UTF-8 locale the Wine tests run in
   python3  # gathers the third-party notices and packs the release zip
+  util-linux  # setpriv, for the standard user's Wine session
 )
 
 sudo_cmd=()

@@ -2,7 +2,8 @@
 # $1: the harness's state directory (in the build directory). Sets WINE64,
 # WINE_BUILD_LOADER (starts the build's programs), WINESERVER, WINEPREFIX,
 # WINEDEBUG, wine_exec (runs a command in the prefix's locale and
-# environment), varnock_wine_bits (the build's word size), FONTCONFIG_FILE
+# environment), varnock_wine_bits (the build's word size),
+# varnock_standard_user (1 for a session of a standard user), FONTCONFIG_FILE
 # once the session has set up the fonts and, when the harness runs an X
 # server, DISPLAY.
 varnock_wine_state=$(readlink -f "$1")
@@ -30,6 +31,7 @@ if [ -f "$varnock_wine_state/fontconfig/fonts.conf" ]; then
 fi
 # What the build wrote about itself (cmake/VarnockTesting.cmake).
 varnock_wine_bits=64
+varnock_standard_user=0
 varnock_qemu=
 varnock_trapno_dir=
 if [ -f "$varnock_wine_state/build.env" ]; then
@@ -51,7 +53,16 @@ if [ "$varnock_wine_bits" = 32 ]; then
   # shellcheck disable=SC2016
   wine_environment+=("LD_PRELOAD=$varnock_trapno_dir/\$LIB/libvarnock_trapno.so")
 fi
-wine_exec() { env "${wine_environment[@]}" "$@"; }
+# A standard user's session: root keeps its uid (Wine refuses a prefix that
+# another user owns), but every Wine process, the wineserver included (it
+# does the file work for its clients), runs without the capabilities that
+# let root ignore file modes, so the prefix's read-only folders refuse its
+# writes as Windows refuses a standard user's.
+wine_launcher=()
+if [ "$varnock_standard_user" = 1 ]; then
+  wine_launcher=(setpriv --inh-caps=-dac_override,-fowner --bounding-set=-dac_override,-fowner)
+fi
+wine_exec() { "${wine_launcher[@]}" env "${wine_environment[@]}" "$@"; }
 if [ -f "$varnock_wine_state/display" ]; then
   DISPLAY=$(cat "$varnock_wine_state/display")
   export DISPLAY

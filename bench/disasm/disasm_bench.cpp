@@ -5,7 +5,6 @@
 // decoding, and grow linearly with the input.
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -128,15 +127,6 @@ int main() {
         size.bytes, result.subjectSeconds * perByte, result.baselineSeconds * perByte,
         1 / result.ratio(), listingSize);
   }
-  // Every command stages the library first (a system directory query and a
-  // directory search); at small sizes that, not the decoding, is the cost.
-  const auto stagingStart = std::chrono::steady_clock::now();
-  constexpr int kStagings = 200;
-  const varnock::ToolImage& image = varnock::DisassemblerImage();
-  for (int i = 0; i < kStagings; ++i) varnock::StageToolImage(image.bytes, image.fileName);
-  const std::chrono::duration<double, std::micro> staging =
-      std::chrono::steady_clock::now() - stagingStart;
-  std::printf("staging, part of every command: %.1f us per command\n", staging.count() / kStagings);
   FreeLibrary(library);
   return sink == 0;
 }

@@ -29,6 +29,30 @@ const wchar_t* ClassNameOf(ControlKind kind) {
   return kind == ControlKind::kEditBox ? WC_EDITW : WC_BUTTONW;
 }
 
+// Where a window goes, in pixels.
+struct Placement {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// A control's place at a DPI, relative to its container: each number of its
+// layout row scaled on its own.
+Placement ScaledPlacement(const ControlLayout& row, int dpi) {
+  return {ScaleToDpi(row.left, dpi), ScaleToDpi(row.top, dpi), ScaleToDpi(row.width, dpi),
+          ScaleToDpi(row.height, dpi)};
+}
+
+// The main window's place at a DPI, its outer size centred on the primary
+// screen (integer division truncates toward zero).
+Placement CentredWindowPlacement(int dpi) {
+  const int width = ScaleToDpi(kMainWindowWidth, dpi);
+  const int height = ScaleToDpi(kMainWindowHeight, dpi);
+  return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+          width, height};
+}
+
 HICON LoadProgramIcon(HINSTANCE instance, int size) {
   // Shared icons belong to the system: nothing to destroy. A program built
   // without the resource (the tests) gets the stock one.
@@ -80,39 +104,62 @@ MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::m
   }();
   if (!windowClass) return;
 
-  // Centred on the primary screen; integer division truncates toward zero.
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - kMainWindowWidth) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - kMainWindowHeight) / 2;
+  // The window opens on the primary screen, whose DPI is the system's.
+  const int systemDpi = SystemDpi();
+  const Placement place = CentredWindowPlacement(systemDpi);
   // WM_NCCREATE stores the handle in window_.
-  if (!CreateWindowExW(0, kMainWindowClass, kMainWindowCaption, kMainWindowStyle, left, top,
-                       kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, this)) {
+  if (!CreateWindowExW(0, kMainWindowClass, kMainWindowCaption, kMainWindowStyle, place.left,
+                       place.top, place.width, place.height, nullptr, nullptr, instance, this)) {
     window_ = nullptr;
     return;
   }
-  if (!CreateControls(instance)) DestroyWindow(window_);
+  // Where the primary screen's scale changed since log-on, its DPI is not
+  // the system's: the window takes the size for the DPI it has.
+  const int dpi = WindowDpi(window_);
+  if (dpi != systemDpi) {
+    const Placement rescaled = CentredWindowPlacement(dpi);
+    SetWindowPos(window_, nullptr, rescaled.left, rescaled.top, rescaled.width, rescaled.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!CreateControls(instance, dpi)) DestroyWindow(window_);
 }
 
 MainWindow::~MainWindow() {
   if (window_) DestroyWindow(window_);
 }
 
-bool MainWindow::CreateControls(HINSTANCE instance) {
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+bool MainWindow::CreateControls(HINSTANCE instance, int dpi) {
   for (const ControlLayout& row : MainWindowLayout()) {
     HWND parent = row.container ? ControlHandle(*row.container) : window_;
     const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row.control)));
+    const Placement place = ScaledPlacement(row, dpi);
     HWND control =
         CreateWindowExW(row.exStyle, ClassNameOf(row.kind), Widen(row.caption, CP_UTF8).c_str(),
-                        WS_CHILD | WS_VISIBLE | row.style, row.left, row.top, row.width, row.height,
-                        parent, id, instance, nullptr);
+                        WS_CHILD | WS_VISIBLE | row.style, place.left, place.top, place.width,
+                        place.height, parent, id, instance, nullptr);
     if (!control) return false;
     controls_[IndexOf(row.control)] = control;
-    SendMessageW(control, WM_SETFONT, font, FALSE);
     // 0: the largest limit the edit control has.
     if (row.kind == ControlKind::kEditBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
     if (row.kind == ControlKind::kGroupBox) SetWindowSubclass(control, &GroupBoxProcedure, 0, 0);
   }
+  // Each stands where it belongs already; this gives them the font.
+  LayOutControls(dpi);
   return true;
+}
+
+void MainWindow::LayOutControls(int dpi) {
+  auto font = std::make_unique<GuiFont>(dpi);
+  const auto fontHandle = reinterpret_cast<WPARAM>(font->Handle());
+  for (const ControlLayout& row : MainWindowLayout()) {
+    HWND control = ControlHandle(row.control);
+    const Placement place = ScaledPlacement(row, dpi);
+    SetWindowPos(control, nullptr, place.left, place.top, place.width, place.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, fontHandle, TRUE);
+  }
+  // The font it replaces goes only now that no control uses it.
+  font_ = std::move(font);
 }
 
 HWND MainWindow::ControlHandle(Control control) const { return controls_[IndexOf(control)]; }
@@ -258,6 +305,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The window itself never keeps the focus: it hands it to its control.
       RestoreFocus();
       return 0;
+    case WM_DPICHANGED:
+      // Both halves of wParam carry the DPI: Windows scales x and y alike.
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -291,11 +342,23 @@ bool MainWindow::OnActivate(WORD state, bool minimized) {
   return true;
 }
 
+void MainWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  // The window moved to a monitor of another DPI (or that monitor's scale
+  // changed): it takes the rectangle Windows suggests, which keeps it under
+  // the pointer while it is dragged, and lays its controls out again. Texts,
+  // selections and the focus stay with the controls, which are not recreated.
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutControls(dpi);
+}
+
 void MainWindow::OnNcDestroy() {
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   window_ = nullptr;
   std::fill(std::begin(controls_), std::end(controls_), nullptr);
   rememberedFocus_ = nullptr;
+  // The controls went before the window's last message.
+  font_.reset();
 }
 
 }  // namespace varnock

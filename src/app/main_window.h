@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 #include "app/app.h"
+#include "app/display_scale.h"
 #include "app/main_window_layout.h"
 
 namespace varnock {
@@ -17,7 +19,8 @@ namespace varnock {
 class MainWindow {
  public:
   // Creates the window with all its controls, centred on the primary screen
-  // and not yet shown. Check Created() afterwards.
+  // and not yet shown, the layout scaled to the window's DPI. Check Created()
+  // afterwards.
   MainWindow(HINSTANCE instance, Commands commands);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
@@ -59,8 +62,11 @@ class MainWindow {
   // is handled, false when it goes on to DefWindowProc.
   bool OnCommand(WORD notification, HWND control);
   bool OnActivate(WORD state, bool minimized);
+  void OnDpiChanged(int dpi, const RECT& suggested);
   void OnNcDestroy();
-  bool CreateControls(HINSTANCE instance);
+  bool CreateControls(HINSTANCE instance, int dpi);
+  // Places every control for a DPI and sets that DPI's font on each.
+  void LayOutControls(int dpi);
   void OnClicked(Control button);
   void RunCommand(Control button);
   void RememberFocus();
@@ -70,6 +76,8 @@ class MainWindow {
   HWND window_ = nullptr;
   HWND controls_[kControlCount] = {};
   HWND rememberedFocus_ = nullptr;
+  // The font every control has; replaced when the DPI changes.
+  std::unique_ptr<GuiFont> font_;
 };
 
 }  // namespace varnock

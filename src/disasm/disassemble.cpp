@@ -11,8 +11,7 @@ namespace varnock {
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
   if (bytes.empty()) return Utf8ToAnsi("字节集长度不可为0");
   const ToolImage& image = DisassemblerImage();
-  StageToolImage(image.bytes, image.fileName);
-  const DisasmEntry entry = BoundDisasmEntry();
+  const DisasmEntry entry = BoundDisasmEntry(StageToolImage(image.bytes, image.fileName));
   if (!entry) return std::nullopt;
   return DecodeListing(entry, bytes);
 }

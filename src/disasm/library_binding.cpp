@@ -22,9 +22,14 @@ DisasmEntry g_entry = nullptr;
 
 }  // namespace
 
-DisasmEntry BoundDisasmEntry() {
+DisasmEntry BoundDisasmEntry(const StagedTool& staged) {
   if (g_entry) return g_entry;
   LoadedLibrary library(LoadLibraryA(DisassemblerImage().fileName));
+  // Only a name that finds nothing falls back: a file of that name found
+  // first (in the program directory, say) is the one the user put there.
+  if (!library && GetLastError() == ERROR_MOD_NOT_FOUND && !staged.perUserPath.empty()) {
+    library.reset(LoadLibraryA(staged.perUserPath.c_str()));
+  }
   if (library) {
     if (FARPROC address = GetProcAddress(library.get(), kDisasmEntryName)) {
       g_entry = reinterpret_cast<DisasmEntry>(reinterpret_cast<void*>(address));
@@ -34,7 +39,8 @@ DisasmEntry BoundDisasmEntry() {
   }
   // A library without the entry is freed here, so that a corrected file of
   // the same name is loaded afresh by the next command.
-  ShowErrorMessage("错误", "无法加载 qvbeae.dll 或找不到其中的 _Disasm@4");
+  ShowErrorMessage("错误",
+                   WithWriteFailures("无法加载 qvbeae.dll 或找不到其中的 _Disasm@4", staged.failures));
   return nullptr;
 }
 

@@ -55,6 +55,13 @@ class ScopedHandle {
   HANDLE handle_ = nullptr;
 };
 
+// A folder (ANSI, as the user would look for it) that a file could not be
+// written into, and the system's error code for why.
+struct WriteFailure {
+  std::string folder;
+  DWORD error = 0;
+};
+
 // Writes every byte to the open file; false as soon as a write fails or
 // stops short.
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes);

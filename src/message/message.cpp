@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <iterator>
+#include <string>
+
 #include "code_page/code_page.h"
 
 namespace varnock {
@@ -10,7 +13,27 @@ namespace {
 
 MessageRecorder* g_recorder = nullptr;
 
+// The system's own text for an error code (UTF-8, in the user's language),
+// without its line break; the code itself where the system has no text.
+std::string SystemErrorText(DWORD error) {
+  wchar_t text[512];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n')) --length;
+  if (length == 0) return "错误 " + std::to_string(error);
+  return Narrow({text, length}, CP_UTF8);
+}
+
 }  // namespace
+
+std::string WithWriteFailures(std::string_view first, const std::vector<WriteFailure>& failures) {
+  std::string message(first);
+  if (!failures.empty()) message += "\n";
+  for (const WriteFailure& failure : failures) {
+    message += "\n无法写入 " + AnsiToUtf8(failure.folder) + "：" + SystemErrorText(failure.error);
+  }
+  return message;
+}
 
 MessageRecorder::MessageRecorder() : previous_(g_recorder) { g_recorder = this; }
 

@@ -7,12 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
+
 namespace varnock {
 
 // Shows a message box with an OK button and the error icon, without an owner
 // window and modal to every window of the program (MB_OK | MB_ICONERROR |
 // MB_TASKMODAL). Returns when the user has closed it.
 void ShowErrorMessage(std::string_view caption, std::string_view text);
+
+// The message `first` (UTF-8) followed, below it, by one line for each
+// folder that could not be written: "无法写入 <folder>：<the system's own
+// text for the error>". `first` alone when there are none.
+std::string WithWriteFailures(std::string_view first, const std::vector<WriteFailure>& failures);
 
 // While one of these lives, ShowErrorMessage records its messages here
 // instead of showing a box: for tests, which must not block on a modal box.

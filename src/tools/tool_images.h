@@ -1,11 +1,15 @@
 // The tool images: the assembler and the disassembler the program works
 // through, held in its read-only data, and the one rule by which they are
-// staged into the Windows system directory before use.
+// staged before use: into the Windows system directory, or, where a
+// standard user cannot write there, into a per-user folder.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "files/files.h"
 
 namespace varnock {
 
@@ -31,16 +35,36 @@ const ToolImage& DisassemblerImage();
 // "\". Queried anew on every call.
 std::string SystemDirectoryPath();
 
+// The folder of this user's own copies of the tools,
+// "%LOCALAPPDATA%\Varnock\", with a trailing "\"; empty if the system names
+// no such folder. It is not created here.
+std::string PerUserToolDirectoryPath();
+
 // True when a file or directory of that path exists; its content is not
 // looked at.
 bool PathExists(const std::string& path);
 
-// Writes the image into the system directory under fileName unless an entry
-// of that name is there already; an existing entry is never touched. The
+// Where the commands find a staged tool. They name it by its bare file name
+// first, so that the system's search order holds (an entry in the program
+// directory comes before the system directory's); only when that finds
+// nothing do they take the per-user copy.
+struct StagedTool {
+  // The full path of the per-user copy, when the system directory has no
+  // entry of the tool's name and could not take one; empty otherwise.
+  std::string perUserPath;
+  // The folders that could not take the image, with the system's reasons:
+  // for the message the user sees if the tool is then not found.
+  std::vector<WriteFailure> failures;
+};
+
+// Stages the image under fileName. An entry of that name already in the
+// system directory is used as found and never touched. Otherwise the image
+// is written there; where that fails (a standard user on current Windows
+// may not write there), it goes to the per-user folder instead, where the
+// copy is ours alone: it is replaced whenever it differs from the image. A
 // file appears whole or not at all: it is written under a temporary name
-// first. Before it writes, it removes the temporary files of that name left
-// by processes that were ended while writing and run no more. Failures are
-// silent: they show where the tool is used.
-void StageToolImage(std::span<const std::uint8_t> image, const std::string& fileName);
+// first, and temporary files left by processes that were ended while
+// writing are removed before a write.
+StagedTool StageToolImage(std::span<const std::uint8_t> image, const std::string& fileName);
 
 }  // namespace varnock

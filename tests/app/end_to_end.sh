@@ -11,82 +11,17 @@ state=$1
 program=$2
 probe_exe=$3
 out=$4
-# shellcheck source=../../scripts/wine-env.sh
-source "$scripts/wine-env.sh" "$state"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "end_to_end: no display in $state (is the Wine session up?)" >&2
-  exit 1
-fi
+# shellcheck source=window_driving.sh
+source "$here/window_driving.sh"
 
-run() { "$scripts/wine-run" "$state" "$@"; }
-probe() { run "$probe_exe" "$@"; }
-
-pid=
 # A file that is no library, under the decoding library's name, in the
 # program's directory: the loader finds it before the staged one.
 broken_library=$(dirname "$program")/qvbeae.dll
-finish() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  rm -f "$broken_library"
-}
-trap finish EXIT
-
-failures=0
-check() {  # what expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-
-# Asks the probe until it answers as expected (10 s at most): X events and
-# the commands take a moment to reach the window.
-check_soon() {  # what expected probe-arguments...
-  local what=$1 expected=$2 answer i
-  shift 2
-  for i in $(seq 1 40); do
-    answer=$(probe "$@")
-    [ "$answer" == "$expected" ] && break
-    sleep 0.25
-  done
-  check "$what" "$expected" "$answer"
-}
-
-start_program() {
-  run "$program" >/dev/null 2>&1 &
-  pid=$!
-  probe wait || { echo "FAILED: the main window did not appear"; exit 1; }
-  # X sends keys to the window under the pointer when no one holds the focus.
-  read -r x y < <(probe center assembly-box)
-  xdotool mousemove "$x" "$y"
-}
-
-click() {  # control
-  local x y
-  read -r x y < <(probe center "$1")
-  xdotool mousemove "$x" "$y" click 1
-}
-
-expect_program_ends() {
-  local i
-  for i in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    check "$1" "process ended" "process still running"
-  else
-    wait "$pid" || true
-    pid=
-    check "$1" "process ended" "process ended"
-  fi
-}
+cleanups+=('rm -f "$broken_library"')
 
 echo "-- the program file"
 probe resources "$program" && check "icon and manifest" present present ||
-  check "icon and manifest (Common-Controls 6.0.0.0, asInvoker)" present missing
+  check "icon and manifest (Common-Controls 6.0.0.0, asInvoker, per-monitor DPI)" present missing
 
 echo "-- the prefix's fonts, as on a Chinese Windows"
 # The Song-style face stands in for SimSun, with full-width arrows in the
@@ -166,8 +101,4 @@ xdotool type '{144,195}'
 error_box 错误 disassemble-button 按钮_字节集转汇编 "a decoding library that cannot be bound"
 rm -f "$broken_library"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish_checks

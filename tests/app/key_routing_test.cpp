@@ -1,8 +1,5 @@
-// The window's keys and focus. Keys go through the same pre-dispatch the
-// message loop runs: a synthesised key-down (with the modifier state faked in
-// the thread's keyboard state, where GetKeyState reads it) goes to
-// PreDispatchKey and, if not consumed, on through TranslateMessage and
-// DispatchMessage.
+// The window's keys and focus, pressed through the fixture's Press: the same
+// pre-dispatch the message loop runs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,60 +20,6 @@ class KeyRouting : public testing::WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     window_->WriteText(Control::编辑框_字节集内容, kByteSetText);
-  }
-
-  void TearDown() override {
-    BYTE released[256] = {};
-    SetKeyboardState(released);
-    WindowFixture::TearDown();
-  }
-
-  struct Outcome {
-    bool consumed;
-    DWORD selectionAfterPreDispatch;  // of the edit box that had the focus
-  };
-
-  // One key press as the system delivers it: down, then up.
-  Outcome Press(WPARAM key, int modifiers) {
-    BYTE state[256] = {};
-    if (modifiers & kCtrlBit) state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
-    if (modifiers & kShiftBit) state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
-    if (modifiers & kAltBit) state[VK_MENU] = state[VK_LMENU] = 0x80;
-    state[key] = 0x80;
-    SetKeyboardState(state);
-    const bool alt = (modifiers & kAltBit) != 0;
-    const LPARAM keyData = 1 |
-                           (static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), 0)) << 16) |
-                           (alt ? LPARAM{1} << 29 : 0);
-    HWND focused = GetFocus();
-    MSG down = {focused, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), key, keyData, 0, {}};
-    Outcome outcome = {PreDispatchKey(*window_, down), 0};
-    outcome.selectionAfterPreDispatch = static_cast<DWORD>(SendMessageW(focused, EM_GETSEL, 0, 0));
-    if (!outcome.consumed) {
-      TranslateMessage(&down);
-      DispatchMessageW(&down);
-    }
-    Pump();
-    state[key] = 0;
-    SetKeyboardState(state);
-    if (HWND target = GetFocus()) {
-      // Bits 30 and 31: the key was down and is being released.
-      MSG up = down;
-      up.hwnd = target;
-      up.message = alt ? WM_SYSKEYUP : WM_KEYUP;
-      up.lParam = keyData | (LPARAM{3} << 30);
-      if (!PreDispatchKey(*window_, up)) {
-        TranslateMessage(&up);
-        DispatchMessageW(&up);
-      }
-    }
-    Pump();
-    return outcome;
-  }
-
-  void Focus(Control control) {
-    SetFocus(Handle(control));
-    ASSERT_EQ(GetFocus(), Handle(control));
   }
 };
 

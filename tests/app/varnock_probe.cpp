@@ -8,10 +8,14 @@
 //   varnock_probe selection NAME  "start end textLength" of an edit box
 //   varnock_probe center NAME     the control's centre in screen pixels
 //   varnock_probe window          the main window's "left top right bottom"
-//   varnock_probe resources EXE   the program file has its icon and manifest
+//   varnock_probe resources EXE   the program file has its icon and manifest, with
+//                                 visual styles, asInvoker and per-monitor DPI awareness
 //   varnock_probe fonts           the families the GUI font and Marlett resolve to,
 //                                 and whether the GUI font's arrows are full-width
 //   varnock_probe box             the caption of the program's shown message box, or "none"
+//   varnock_probe box-text        that box's message, "\r", "\n", "\\" escaped, or "none"
+//   varnock_probe write-check     whether a file can be created in the system directory:
+//                                 "writable", or "denied" and the error code
 //   varnock_probe sample          the sample program the assembly box starts with, escaped as text
 // NAME is one of group1, assembly-box, assemble-button, disassemble-button,
 // group2, byteset-box. Output is UTF-8. Exit code 0 on success, 1 on a failed check.
@@ -125,11 +129,23 @@ std::string FocusName(HWND main) {
   return info.hwndFocus == main ? "main window" : "other";
 }
 
-// What MessageBoxCaption looks for, and what it finds.
+// What FindMessageBoxOf looks for, and what it finds.
 struct MessageBoxSearch {
   DWORD process = 0;
   std::string caption = "none";
+  std::string text = "none";
 };
+
+// An EnumChildWindows callback: the message is the box's longest static
+// text (the icon is a static control too, without text).
+BOOL CALLBACK FindMessageText(HWND window, LPARAM data) {
+  auto& text = *reinterpret_cast<std::wstring*>(data);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  const std::wstring candidate = TextOf(window);
+  if (std::wstring_view(className) == L"Static" && candidate.size() > text.size()) text = candidate;
+  return TRUE;
+}
 
 // An EnumWindows callback: a lambda converts only to the default calling
 // convention, which is not the system's on 32-bit Windows.
@@ -144,16 +160,32 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM data) {
     return TRUE;
   }
   search.caption = Utf8(TextOf(window));
+  std::wstring text;
+  EnumChildWindows(window, FindMessageText, reinterpret_cast<LPARAM>(&text));
+  search.text = Utf8(text);
   return FALSE;
 }
 
-// The caption of a message box (dialog class "#32770") shown by the process
-// that owns the main window, or "none".
-std::string MessageBoxCaption(HWND main) {
+// The message box (dialog class "#32770") shown by the process that owns
+// the main window: its caption and text, or "none" for both.
+MessageBoxSearch FindMessageBoxOf(HWND main) {
   MessageBoxSearch search;
   GetWindowThreadProcessId(main, &search.process);
   EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
-  return search.caption;
+  return search;
+}
+
+// Creates and removes a file in the system directory, as the program would
+// stage a tool there.
+std::string SystemDirectoryWriteCheck() {
+  wchar_t directory[MAX_PATH];
+  GetSystemDirectoryW(directory, MAX_PATH);
+  const std::wstring path = std::wstring(directory) + L"\\varnock-write-check.tmp";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "denied " + std::to_string(GetLastError());
+  CloseHandle(file);
+  return "writable";
 }
 
 // The family a font resolves to in this prefix. GetTextFace would give the
@@ -208,8 +240,14 @@ bool HasResources(const wchar_t* program) {
   if (ok && manifest) {
     const auto* data = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string text(data, SizeofResource(module, manifest));
+    // Per-monitor DPI awareness: PerMonitorV2 first, per-monitor then
+    // system-aware (true/pm) for the Windows that know no dpiAwareness.
     for (const char* needed :
-         {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\""}) {
+         {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\"",
+          "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+          "PerMonitorV2, PerMonitor</dpiAwareness>",
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+          "true/pm</dpiAware>"}) {
       if (text.find(needed) == std::string::npos) {
         Print(std::string("manifest lacks ") + needed);
         ok = false;
@@ -229,6 +267,10 @@ int Run(int count, wchar_t** args) {
   if (command == L"gone") return WaitFor(false) ? 0 : 1;
   if (command == L"sample") {
     Print(Escaped(varnock::kSampleProgram));
+    return 0;
+  }
+  if (command == L"write-check") {
+    Print(SystemDirectoryWriteCheck());
     return 0;
   }
   if (command == L"resources") return count > 2 && HasResources(args[2]) ? 0 : 1;
@@ -255,7 +297,11 @@ int Run(int count, wchar_t** args) {
     return 0;
   }
   if (command == L"box") {
-    Print(MessageBoxCaption(main));
+    Print(FindMessageBoxOf(main).caption);
+    return 0;
+  }
+  if (command == L"box-text") {
+    Print(Escaped(FindMessageBoxOf(main).text));
     return 0;
   }
   if (command == L"window") {

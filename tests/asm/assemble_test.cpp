@@ -71,6 +71,38 @@ void RemoveTree(const std::string& directory) {
   }
 }
 
+// The user's temporary directory, without a trailing "\\".
+std::string TemporaryDirectory() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetTempPathA(MAX_PATH, buffer);
+  return std::string(buffer, length > 0 ? length - 1 : 0);
+}
+
+// Points the temporary directory (TMP and TEMP) elsewhere while it lives.
+class ScopedTemporaryDirectory {
+ public:
+  explicit ScopedTemporaryDirectory(const std::string& path) {
+    for (const char* name : {"TMP", "TEMP"}) {
+      char buffer[MAX_PATH];
+      const DWORD length = GetEnvironmentVariableA(name, buffer, MAX_PATH);
+      saved_.emplace_back(name, length > 0 && length < MAX_PATH
+                                    ? std::optional<std::string>(std::string(buffer, length))
+                                    : std::nullopt);
+      SetEnvironmentVariableA(name, path.c_str());
+    }
+  }
+  ~ScopedTemporaryDirectory() {
+    for (const auto& [name, value] : saved_) {
+      SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+    }
+  }
+  ScopedTemporaryDirectory(const ScopedTemporaryDirectory&) = delete;
+  ScopedTemporaryDirectory& operator=(const ScopedTemporaryDirectory&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 // The handles this process holds, found by asking after each possible
 // handle value: GetProcessHandleCount is not there under every Wine.
 DWORD OpenHandleCount() {
@@ -331,9 +363,13 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
   ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
   EXPECT_EQ(WorkDirectoryPath(), deep + "\\");
 
-  EXPECT_EQ(AssembleCommand("nop"), "");
-  EXPECT_EQ(Recorded(), (Messages{{"出错", kSourceFileFailed}}));
+  // The source file's path is too long for the file functions, so the run
+  // takes a folder of its own in the temporary directory.
+  const Names temporaryBefore = EntriesOf(TemporaryDirectory());
+  EXPECT_EQ(AssembleCommand("nop"), "{144}");
+  EXPECT_EQ(Recorded(), Messages{});
   EXPECT_EQ(EntriesOf(deep), Names{});
+  EXPECT_EQ(EntriesOf(TemporaryDirectory()), temporaryBefore);
 }
 
 TEST_F(AssembleTest, WorksInADirectoryWithAChineseName) {
@@ -349,11 +385,35 @@ TEST_F(AssembleTest, WorksInADirectoryWithAChineseName) {
   EXPECT_EQ(EntriesOf(chinese), Names{});
 }
 
-TEST_F(AssembleTest, UnwritableSourceFileStopsWithTheFirstMessage) {
+// Where the work directory cannot take the source file, a folder of the
+// run's own in the temporary directory does, and goes again afterwards,
+// whether the assembler succeeds or fails.
+TEST_F(AssembleTest, SourceFileRefusedByTheWorkDirectoryGoesToATemporaryFolder) {
   // A directory in the source file's place cannot be opened as a file.
   ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+  const Names temporaryBefore = EntriesOf(TemporaryDirectory());
+  EXPECT_EQ(AssembleCommand("nop"), "{144}");
+  EXPECT_EQ(AssembleCommand("no_such_instruction eax"), "");
+  ASSERT_EQ(Recorded().size(), 1u);
+  EXPECT_NE(Recorded()[0].second.find("line 1: error"), std::string::npos) << Recorded()[0].second;
+  EXPECT_EQ(EntriesOf(work_), Names{"nasm.asm"});
+  EXPECT_EQ(EntriesOf(TemporaryDirectory()), temporaryBefore);
+}
+
+// Where neither folder can take it, the first message, and below it each
+// folder with the system's reason.
+TEST_F(AssembleTest, SourceFileRefusedEverywhereGivesTheFirstMessageWithTheFolders) {
+  ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+  const std::string missing = work_ + "\\no-such-temp";
+  ScopedTemporaryDirectory temporary(missing);
   EXPECT_EQ(AssembleCommand("nop"), "");
-  EXPECT_EQ(Recorded(), (Messages{{"出错", kSourceFileFailed}}));
+  const Messages messages = Recorded();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].first, "出错");
+  const std::string& text = messages[0].second;
+  EXPECT_EQ(text.substr(0, text.find('\n')), kSourceFileFailed);
+  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(work_) + "："), std::string::npos) << text;
+  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(missing) + "："), std::string::npos) << text;
   EXPECT_EQ(EntriesOf(work_), Names{"nasm.asm"});
 }
 
