@@ -12,12 +12,11 @@
 namespace varnock {
 
 // Writes the zero-terminated text of `instruction` (its visible `operands`)
-// into `buffer` of `size` characters; branch targets are computed from
-// `runtimeAddress`, the address of the instruction's first byte. Returns
-// false, with an unspecified buffer, when the text does not fit or the
-// formatter cannot express the instruction.
-bool FormatInstructionText(const ZydisDecodedInstruction& instruction,
-                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
-                           char* buffer, std::size_t size);
+// into `buffer` of `size` (at least 1) characters, cut to `size - 1`
+// characters where it is longer; branch targets are computed from
+// `runtimeAddress`, the address of the instruction's first byte.
+void WriteInstructionText(const ZydisDecodedInstruction& instruction,
+                          const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
+                          char* buffer, std::size_t size);
 
 }  // namespace varnock
