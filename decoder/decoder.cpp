@@ -69,8 +69,7 @@ std::int32_t DecodeInstruction(DisasmRecord& record) {
   }
 
   const std::uint64_t address = record.VirtualAddr != 0 ? record.VirtualAddr : record.EIP;
-  WriteInstructionText(instruction, operands, address, record.CompleteInstr,
-                       sizeof record.CompleteInstr);
+  WriteInstructionText(instruction, operands, address, record.CompleteInstr);
   return instruction.length;
 }
 

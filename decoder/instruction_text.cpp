@@ -6,12 +6,17 @@
 
 #include <array>
 #include <cstring>
-#include <string_view>
 
 #include "decoder/text_tables.h"
 
 namespace varnock {
 namespace {
+
+// The writing functions are inlined into WriteInstructionText, where the
+// text lives: its end pointer then stays in a register, where a function
+// given the text by reference would store and reload it around every
+// character (a store through a char pointer may alias anything).
+#define VARNOCK_INLINE [[gnu::always_inline]] inline
 
 using text::Form;
 using text::ImmediateWidth;
@@ -21,7 +26,133 @@ using text::MnemonicRule;
 using text::Operands;
 
 // ---------------------------------------------------------------------------
+// The text being written, from pieces padded to a fixed size, each copied
+// whole and counted by its length: names, keywords and decorators copy as a
+// few fixed-size moves, not character by character.
+
+struct Piece {
+  static constexpr std::size_t kRoom = 24;  // longer than any name: Zydis's longest has 18
+  char text[kRoom] = {};
+  std::uint8_t size = 0;
+};
+
+constexpr Piece MakePiece(const char* text) {
+  Piece piece;
+  while (text[piece.size] != '\0' && piece.size < Piece::kRoom) {
+    piece.text[piece.size] = text[piece.size];
+    ++piece.size;
+  }
+  return piece;
+}
+
+// The text, written straight into the record's 64 characters: at most 63
+// and a terminator. Pieces and numbers are stored as whole words, which may
+// write past the text's end (within the 64 characters, never past them):
+// what follows the terminator is unspecified, but the same for the same
+// instruction. Near the end an append falls back to a character-by-character
+// copy that stops at the 63rd.
+class Text {
+ public:
+  static constexpr std::size_t kKept = 63;
+
+  explicit Text(char (&record)[kKept + 1]) : begin_(record), end_(record) {}
+
+  VARNOCK_INLINE void Append(const Piece& piece) {
+    if (Room() >= Piece::kRoom) {
+      std::memcpy(end_, piece.text, Piece::kRoom);
+      end_ += piece.size;
+    } else {
+      AppendCut(piece.text, piece.size);
+    }
+  }
+  // A literal: its size is known where it is written.
+  template <std::size_t N>
+  VARNOCK_INLINE void Append(const char (&literal)[N]) {
+    if (Room() >= N - 1) {
+      std::memcpy(end_, literal, N - 1);
+      end_ += N - 1;
+    } else {
+      AppendCut(literal, N - 1);
+    }
+  }
+  VARNOCK_INLINE void Append(char c) {
+    if (Room() >= 1) {
+      *end_++ = c;
+    }
+  }
+  // "0x" and the upper-case hexadecimal digits of `value`, padded with
+  // zeros to `digits` (more when the value needs them).
+  VARNOCK_INLINE void AppendHex(std::uint64_t value, int digits) {
+    const int needed = (64 - __builtin_clzll(value | 1) + 3) / 4;
+    const auto count = static_cast<std::size_t>(digits < needed ? needed
+                                                : digits > 16   ? 16
+                                                                : digits);
+    char* out = end_;
+    char spare[2 + 16];
+    if (Room() < 2 + 16) {
+      out = spare;  // near the end: written whole here, then cut
+    }
+    out[0] = '0';
+    out[1] = 'x';
+    const std::uint64_t low = HexDigits(static_cast<std::uint32_t>(value));
+    if (count <= 8) {
+      // The last `count` of the eight digits: the first ones sit in the low bytes.
+      const std::uint64_t last = low >> (8 * (8 - count));
+      std::memcpy(out + 2, &last, 8);
+    } else {
+      const std::uint64_t high =
+          HexDigits(static_cast<std::uint32_t>(value >> 32)) >> (8 * (16 - count));
+      std::memcpy(out + 2, &high, 8);
+      std::memcpy(out + 2 + (count - 8), &low, 8);
+    }
+    if (out == spare) {
+      AppendCut(spare, 2 + count);
+    } else {
+      end_ += 2 + count;
+    }
+  }
+
+  VARNOCK_INLINE bool Full() const { return Room() == 0; }
+  VARNOCK_INLINE void Terminate() { *end_ = '\0'; }
+
+ private:
+  VARNOCK_INLINE std::size_t Room() const {
+    return static_cast<std::size_t>(begin_ + kKept - end_);
+  }
+
+  VARNOCK_INLINE void AppendCut(const char* text, std::size_t size) {
+    const std::size_t room = Room();
+    for (std::size_t i = 0; i < size && i < room; ++i) {
+      *end_++ = text[i];
+    }
+  }
+
+  // The eight hexadecimal digits of `value`, the first in the lowest byte.
+  static std::uint64_t HexDigits(std::uint32_t value) {
+    // One nibble per byte, the lowest nibble in the lowest byte; then the
+    // bytes reversed.
+    std::uint64_t x = value;
+    x = ((x & 0xFFFF0000ull) << 16) | (x & 0xFFFFull);
+    x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+    x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
+    x = __builtin_bswap64(x);
+    // '0'-'9' for 0-9, 'A'-'F' for 10-15: 7 more where the nibble is above 9.
+    const std::uint64_t above9 = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+    return x + 0x3030303030303030ull + above9 * 7;
+  }
+
+  char* begin_;
+  char* end_;
+};
+
+// ---------------------------------------------------------------------------
 // The tables, indexed by opcode map and opcode.
+
+// A row of the mnemonic table, with its name as a piece.
+struct Row {
+  const MnemonicRule* rule = nullptr;
+  Piece name;
+};
 
 struct RuleRange {
   std::uint16_t begin = 0;
@@ -39,7 +170,7 @@ class Tables {
         range.begin = static_cast<std::uint16_t>(count_);
         for (const MnemonicRule& rule : rules) {
           if (static_cast<std::size_t>(rule.map) == map && rule.opcode == opcode) {
-            ordered_[count_++] = &rule;
+            rows_[count_++] = {&rule, rule.name != nullptr ? MakePiece(rule.name) : Piece()};
           }
         }
         range.end = static_cast<std::uint16_t>(count_);
@@ -51,6 +182,19 @@ class Tables {
     for (auto& map : targetDigits_) {
       map.fill(4);
     }
+    // x87 stack registers are "st(0)" to "st(7)", where Zydis writes "st0".
+    for (std::size_t reg = 0; reg < registers_.size(); ++reg) {
+      const char* name = ZydisRegisterGetString(static_cast<ZydisRegister>(reg));
+      registers_[reg] = MakePiece(name != nullptr ? name : "invalid");
+    }
+    for (int i = 0; i < 8; ++i) {
+      const char name[] = {'s', 't', '(', static_cast<char>('0' + i), ')', '\0'};
+      registers_[ZYDIS_REGISTER_ST0 + i] = MakePiece(name);
+    }
+    for (std::size_t mnemonic = 0; mnemonic < mnemonics_.size(); ++mnemonic) {
+      const char* name = ZydisMnemonicGetString(static_cast<ZydisMnemonic>(mnemonic));
+      mnemonics_[mnemonic] = MakePiece(name != nullptr ? name : "invalid");
+    }
     for (const text::TargetRule& rule : text::TargetRules()) {
       for (unsigned opcode = rule.first; opcode <= rule.last; ++opcode) {
         targetDigits_[static_cast<std::size_t>(rule.map)][opcode] = rule.digits;
@@ -59,12 +203,12 @@ class Tables {
   }
 
   // The first row of the mnemonic table that matches, or nullptr.
-  const MnemonicRule* Rule(const ZydisDecodedInstruction& instruction, std::size_t map) const {
+  const Row* Match(const ZydisDecodedInstruction& instruction, std::size_t map) const {
     const RuleRange range = ranges_[map][instruction.opcode];
     const bool hasModrm = instruction.attributes & ZYDIS_ATTRIB_HAS_MODRM;
     const auto& modrm = instruction.raw.modrm;
     for (std::size_t i = range.begin; i < range.end; ++i) {
-      const MnemonicRule& rule = *ordered_[i];
+      const MnemonicRule& rule = *rows_[i].rule;
       if (rule.reg != kAny && (!hasModrm || modrm.reg != rule.reg)) {
         continue;
       }
@@ -83,9 +227,17 @@ class Tables {
       if (rule.decoded != ZYDIS_MNEMONIC_INVALID && rule.decoded != instruction.mnemonic) {
         continue;
       }
-      return &rule;
+      return &rows_[i];
     }
     return nullptr;
+  }
+
+  const Piece& Register(ZydisRegister reg) const {
+    return static_cast<std::size_t>(reg) < registers_.size() ? registers_[reg] : registers_[0];
+  }
+  const Piece& Mnemonic(ZydisMnemonic mnemonic) const {
+    return static_cast<std::size_t>(mnemonic) < mnemonics_.size() ? mnemonics_[mnemonic]
+                                                                  : mnemonics_[0];
   }
 
   ImmediateWidth Width(std::size_t map, std::uint8_t opcode) const {
@@ -98,11 +250,13 @@ class Tables {
  private:
   static constexpr std::size_t kMostRules = 256;
   std::array<std::array<RuleRange, 256>, text::kMapCount> ranges_{};
-  std::array<const MnemonicRule*, kMostRules> ordered_{};
+  std::array<Row, kMostRules> rows_{};
   std::size_t count_ = 0;
   // kAsEncoded unless listed
   std::array<std::array<ImmediateWidth, 256>, text::kMapCount> immediates_{};
   std::array<std::array<int, 256>, text::kMapCount> targetDigits_{};
+  std::array<Piece, ZYDIS_REGISTER_MAX_VALUE + 1> registers_{};
+  std::array<Piece, ZYDIS_MNEMONIC_MAX_VALUE + 1> mnemonics_{};
 };
 
 const Tables& TheTables() {
@@ -128,49 +282,6 @@ std::size_t MapOf(const ZydisDecodedInstruction& instruction) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// The text being written: characters past its capacity are dropped.
-
-class Text {
- public:
-  Text(char* data, std::size_t capacity) : data_(data), capacity_(capacity - 1) {}
-
-  void Append(const char* text, std::size_t size) {
-    if (size > capacity_ - size_) {
-      size = capacity_ - size_;
-    }
-    std::memcpy(data_ + size_, text, size);
-    size_ += size;
-  }
-  void Append(std::string_view text) { Append(text.data(), text.size()); }
-  void Append(char c) {
-    if (size_ < capacity_) {
-      data_[size_++] = c;
-    }
-  }
-  // "0x" and the upper-case hexadecimal digits of `value`, padded with
-  // zeros to `digits` (more when the value needs them).
-  void AppendHex(std::uint64_t value, int digits) {
-    int needed = 1;
-    while (needed < 16 && (value >> (4 * needed)) != 0) {
-      ++needed;
-    }
-    digits = digits < needed ? needed : digits > 16 ? 16 : digits;
-    char hex[2 + 16] = {'0', 'x'};
-    for (int i = digits - 1; i >= 0; --i) {
-      hex[2 + i] = "0123456789ABCDEF"[value & 0xF];
-      value >>= 4;
-    }
-    Append(hex, 2 + static_cast<std::size_t>(digits));
-  }
-  void Terminate() { data_[size_] = '\0'; }
-
- private:
-  char* data_;
-  std::size_t capacity_;  // characters, the terminator not counted
-  std::size_t size_ = 0;
-};
-
 std::uint64_t Mask(unsigned bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
 
 std::uint64_t SignExtendByte(std::uint64_t byte, unsigned bits) {
@@ -182,9 +293,10 @@ std::uint64_t SignExtendByte(std::uint64_t byte, unsigned bits) {
 // What the text needs to know of the instruction as a whole.
 
 struct Context {
+  const Tables& tables;
   const ZydisDecodedInstruction& instruction;
   std::size_t map;  // the table map, or kMapCount
-  const MnemonicRule* rule;
+  const Row* row;   // the mnemonic table's row, or nullptr
   std::uint64_t runtimeAddress;
 };
 
@@ -227,55 +339,50 @@ unsigned RmOnlyBits(const ZydisDecodedInstruction& instruction) {
 // ---------------------------------------------------------------------------
 // Operands, one function per kind.
 
-// x87 stack registers are "st(0)" to "st(7)", where Zydis writes "st0".
-void WriteRegister(Text& text, ZydisRegister reg) {
-  if (reg >= ZYDIS_REGISTER_ST0 && reg <= ZYDIS_REGISTER_ST7) {
-    const char name[] = {'s', 't', '(', static_cast<char>('0' + (reg - ZYDIS_REGISTER_ST0)), ')'};
-    text.Append(name, sizeof name);
-    return;
-  }
-  const ZydisShortString* name = ZydisRegisterGetStringWrapped(reg);
-  if (name == nullptr) {
-    text.Append("invalid");
-    return;
-  }
-  text.Append(name->data, name->size);
+VARNOCK_INLINE void WriteRegister(Text& text, const Context& context, ZydisRegister reg) {
+  text.Append(context.tables.Register(reg));
 }
 
 // Size keyword of a memory operand of `bits` bits; 128 bits is "dqword". An
 // operand of another size gets a second space in the keyword's place
 // ("fxsave  [eax]").
-std::string_view SizeKeyword(std::uint16_t bits) {
+const Piece& SizeKeyword(std::uint16_t bits) {
+  static constexpr Piece kKeywords[] = {
+      MakePiece("byte ptr "),   MakePiece("word ptr "),    MakePiece("dword ptr "),
+      MakePiece("fword ptr "),  MakePiece("qword ptr "),   MakePiece("tbyte ptr "),
+      MakePiece("dqword ptr "), MakePiece("ymmword ptr "), MakePiece("zmmword ptr "),
+      MakePiece(" "),
+  };
   switch (bits) {
     case 8:
-      return "byte ptr ";
+      return kKeywords[0];
     case 16:
-      return "word ptr ";
+      return kKeywords[1];
     case 32:
-      return "dword ptr ";
+      return kKeywords[2];
     case 48:
-      return "fword ptr ";
+      return kKeywords[3];
     case 64:
-      return "qword ptr ";
+      return kKeywords[4];
     case 80:
-      return "tbyte ptr ";
+      return kKeywords[5];
     case 128:
-      return "dqword ptr ";
+      return kKeywords[6];
     case 256:
-      return "ymmword ptr ";
+      return kKeywords[7];
     case 512:
-      return "zmmword ptr ";
+      return kKeywords[8];
     default:
-      return " ";
+      return kKeywords[9];
   }
 }
 
 // The keyword before a memory operand. lea's operand (an address) and an
-// r/m operand the text sizes itself take the operand size's; the x87 images and BCD operands none, and a second
-// space in its place ("frstor  [esi]"); clflush and its kin "byte", for the
-// byte that names their cache line.
-std::string_view MemoryKeyword(const Context& context, const ZydisDecodedOperand& operand,
-                               bool rmOnly) {
+// r/m operand the text sizes itself take the operand size's; the x87 images and BCD operands none,
+// and a second space in its place ("frstor  [esi]"); clflush and its kin "byte", for the byte that
+// names their cache line.
+const Piece& MemoryKeyword(const Context& context, const ZydisDecodedOperand& operand,
+                           bool rmOnly) {
   if (rmOnly) {
     return SizeKeyword(static_cast<std::uint16_t>(RmOnlyBits(context.instruction)));
   }
@@ -283,13 +390,13 @@ std::string_view MemoryKeyword(const Context& context, const ZydisDecodedOperand
     return SizeKeyword(context.instruction.operand_width);
   }
   if (HasNoSizeKeyword(context)) {
-    return " ";
+    return SizeKeyword(0);
   }
   switch (context.instruction.mnemonic) {
     case ZYDIS_MNEMONIC_CLFLUSH:
     case ZYDIS_MNEMONIC_CLFLUSHOPT:
     case ZYDIS_MNEMONIC_CLWB:
-      return "byte ptr ";
+      return SizeKeyword(8);
     default:
       return SizeKeyword(operand.size);
   }
@@ -344,8 +451,8 @@ unsigned AddressBits(const ZydisDecodedInstruction& instruction) {
 // unsigned, in the digits of the address size ("[0x00402010+edi*4]",
 // "[0x1234]"). An operand relative to the instruction
 // pointer (64-bit code) is written as its absolute address.
-void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& operand,
-                 bool rmOnly) {
+VARNOCK_INLINE void WriteMemory(Text& text, const Context& context,
+                                const ZydisDecodedOperand& operand, bool rmOnly) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const ZydisDecodedOperandMem& mem = operand.mem;
   text.Append(MemoryKeyword(context, operand, rmOnly));
@@ -371,14 +478,14 @@ void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& 
       first = false;
     }
   } else {
-    WriteRegister(text, mem.base);
+    WriteRegister(text, context, mem.base);
     first = false;
   }
   if (mem.index != ZYDIS_REGISTER_NONE) {
     if (!first) {
       text.Append('+');
     }
-    WriteRegister(text, mem.index);
+    WriteRegister(text, context, mem.index);
     if (mem.scale > 1) {
       text.Append('*');
       text.Append(static_cast<char>('0' + mem.scale));
@@ -395,8 +502,8 @@ void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& 
 
 // The number an immediate shows: `encoded` is its `bits` encoded bits,
 // `operandBits` the instruction's operand size.
-void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encoded, unsigned bits,
-                          unsigned operandBits) {
+VARNOCK_INLINE void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encoded,
+                                         unsigned bits, unsigned operandBits) {
   const bool smallPositive = encoded >= 0x01 && encoded <= 0x7F;
   const int operandDigits = static_cast<int>(operandBits / 4);
   switch (width) {
@@ -428,8 +535,8 @@ void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encode
 // An immediate, the `index`th encoded one, in the digits the immediate
 // table gives its encoding. The shift count 1 that D0-D3 imply is a bare
 // "1 " (D1 E0: "shl eax, 1 ").
-void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperand& operand,
-                    std::size_t index) {
+VARNOCK_INLINE void WriteImmediate(Text& text, const Context& context,
+                                   const ZydisDecodedOperand& operand, std::size_t index) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (operand.visibility == ZYDIS_OPERAND_VISIBILITY_IMPLICIT) {
     text.Append("1 ");
@@ -438,7 +545,7 @@ void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperan
   if (index < std::size(instruction.raw.imm) && instruction.raw.imm[index].size != 0) {
     const unsigned bits = instruction.raw.imm[index].size;
     const ImmediateWidth width = context.map < text::kMapCount
-                                     ? TheTables().Width(context.map, instruction.opcode)
+                                     ? context.tables.Width(context.map, instruction.opcode)
                                      : ImmediateWidth::kAsEncoded;
     WriteImmediateNumber(text, width, instruction.raw.imm[index].value.u & Mask(bits), bits,
                          instruction.operand_width);
@@ -451,7 +558,8 @@ void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperan
 // with a 16-bit operand size wrapped to 16 bits, in the digits the target
 // table gives the encoding ("jmp 0x00001013", "jmp 0x9004"); sixteen in
 // 64-bit code.
-void WriteTarget(Text& text, const Context& context, const ZydisDecodedOperand& operand) {
+VARNOCK_INLINE void WriteTarget(Text& text, const Context& context,
+                                const ZydisDecodedOperand& operand) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const unsigned bits = AddressBits(instruction);
   const std::uint64_t target = (context.runtimeAddress + instruction.length +
@@ -459,14 +567,14 @@ void WriteTarget(Text& text, const Context& context, const ZydisDecodedOperand& 
                                Mask(bits);
   int digits = static_cast<int>(bits / 4);
   if (bits == 16 && context.map < text::kMapCount) {
-    digits = TheTables().TargetDigits(context.map, instruction.opcode);
+    digits = context.tables.TargetDigits(context.map, instruction.opcode);
   }
   text.AppendHex(target, digits);
 }
 
 // Far pointers: the selector in four digits, the offset in eight, with
 // spaces around the colon ("0x0010 : 0x00401000").
-void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
+VARNOCK_INLINE void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
   text.AppendHex(operand.ptr.segment, 4);
   text.Append(" : ");
   text.AppendHex(operand.ptr.offset, 8);
@@ -475,8 +583,8 @@ void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
 // The r/m operand of an instruction the text gives it alone (kRmOnly): a
 // general register of the operand size, whatever register class Zydis
 // reads there, or the memory operand.
-void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* operands,
-                 std::size_t count) {
+VARNOCK_INLINE void WriteRmOnly(Text& text, const Context& context,
+                                const ZydisDecodedOperand* operands, std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.raw.modrm.mod == 3) {
     const unsigned bits = RmOnlyBits(instruction);
@@ -485,7 +593,7 @@ void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* 
                                                       : ZYDIS_REGCLASS_GPR64;
     const std::uint8_t id =
         static_cast<std::uint8_t>(instruction.raw.modrm.rm | (instruction.raw.rex.B << 3));
-    WriteRegister(text, ZydisRegisterEncode(registers, id));
+    WriteRegister(text, context, ZydisRegisterEncode(registers, id));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -501,12 +609,13 @@ void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* 
 // broadcast after a memory operand, rounding or "{sae}" after the last
 // register operand.
 
-void WriteMaskDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+VARNOCK_INLINE void WriteMaskDecorator(Text& text, const Context& context) {
+  const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.avx.mask.reg == ZYDIS_REGISTER_K0) {
     return;
   }
   text.Append(" {");
-  WriteRegister(text, instruction.avx.mask.reg);
+  WriteRegister(text, context, instruction.avx.mask.reg);
   text.Append('}');
   // A "zeroing masking only" instruction (vcmpsd) does not show the zeroing.
   if ((instruction.avx.mask.mode == ZYDIS_MASK_MODE_ZEROING ||
@@ -516,7 +625,8 @@ void WriteMaskDecorator(Text& text, const ZydisDecodedInstruction& instruction) 
   }
 }
 
-void WriteBroadcastDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+VARNOCK_INLINE void WriteBroadcastDecorator(Text& text,
+                                            const ZydisDecodedInstruction& instruction) {
   if (instruction.avx.broadcast.is_static) {
     return;
   }
@@ -544,10 +654,12 @@ void WriteBroadcastDecorator(Text& text, const ZydisDecodedInstruction& instruct
   }
 }
 
-void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
-  static constexpr std::string_view kRounding[] = {"", " {rn}", " {rd}", " {ru}", " {rz}"};
-  static constexpr std::string_view kRoundingSae[] = {"", " {rn-sae}", " {rd-sae}", " {ru-sae}",
-                                                      " {rz-sae}"};
+VARNOCK_INLINE void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+  static constexpr Piece kRounding[] = {MakePiece(""), MakePiece(" {rn}"), MakePiece(" {rd}"),
+                                        MakePiece(" {ru}"), MakePiece(" {rz}")};
+  static constexpr Piece kRoundingSae[] = {MakePiece(""), MakePiece(" {rn-sae}"),
+                                           MakePiece(" {rd-sae}"), MakePiece(" {ru-sae}"),
+                                           MakePiece(" {rz-sae}")};
   const auto mode = static_cast<std::size_t>(instruction.avx.rounding.mode);
   if (mode < std::size(kRounding)) {
     text.Append(instruction.avx.has_sae ? kRoundingSae[mode] : kRounding[mode]);
@@ -565,8 +677,13 @@ void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instructi
 // notrack, xacquire, xrelease) are not written. A string instruction's
 // memory operands are not shown, so its fs or gs override is written here
 // ("fs movsb "): it changes the source.
-void WritePrefixes(Text& text, const Context& context) {
+VARNOCK_INLINE void WritePrefixes(Text& text, const Context& context) {
   const ZydisInstructionAttributes attributes = context.instruction.attributes;
+  if (!(attributes &
+        (ZYDIS_ATTRIB_HAS_LOCK | ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE |
+         ZYDIS_ATTRIB_HAS_REPNE | ZYDIS_ATTRIB_HAS_SEGMENT_FS | ZYDIS_ATTRIB_HAS_SEGMENT_GS))) {
+    return;
+  }
   if (attributes & ZYDIS_ATTRIB_HAS_LOCK) {
     text.Append("lock ");
   }
@@ -586,27 +703,22 @@ void WritePrefixes(Text& text, const Context& context) {
 
 // The mnemonic table's name where it has one, else Zydis's ("jmp far" for a
 // far branch).
-void WriteMnemonic(Text& text, const Context& context) {
-  if (context.rule != nullptr && context.rule->name != nullptr) {
-    text.Append(context.rule->name);
+VARNOCK_INLINE void WriteMnemonic(Text& text, const Context& context) {
+  if (context.row != nullptr && context.row->rule->name != nullptr) {
+    text.Append(context.row->name);
     return;
   }
-  const ZydisShortString* name = ZydisMnemonicGetStringWrapped(context.instruction.mnemonic);
-  if (name == nullptr) {
-    text.Append("invalid");
-    return;
-  }
-  text.Append(name->data, name->size);
+  text.Append(context.tables.Mnemonic(context.instruction.mnemonic));
   if (context.instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) {
     text.Append(" far");
   }
 }
 
-void WriteOperand(Text& text, const Context& context, const ZydisDecodedOperand& operand,
-                  std::size_t immediateIndex) {
+VARNOCK_INLINE void WriteOperand(Text& text, const Context& context,
+                                 const ZydisDecodedOperand& operand, std::size_t immediateIndex) {
   switch (operand.type) {
     case ZYDIS_OPERAND_TYPE_REGISTER:
-      return WriteRegister(text, operand.reg.value);
+      return WriteRegister(text, context, operand.reg.value);
     case ZYDIS_OPERAND_TYPE_MEMORY:
       return WriteMemory(text, context, operand, false);
     case ZYDIS_OPERAND_TYPE_POINTER:
@@ -623,20 +735,24 @@ void WriteOperand(Text& text, const Context& context, const ZydisDecodedOperand&
 
 // The operands `list[0..count)`, separated by ", ", with the decorators of
 // EVEX; the mask register of EVEX is a decorator, not an operand.
-void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand* list,
-                   std::size_t count) {
+VARNOCK_INLINE void WriteOperands(Text& text, const Context& context,
+                                  const ZydisDecodedOperand* list, std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const bool evex = instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
                     instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
   std::size_t immediates = 0;
   bool first = true;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !text.Full(); ++i) {
     const ZydisDecodedOperand& operand = list[i];
     if (i == 1 && operand.type == ZYDIS_OPERAND_TYPE_REGISTER &&
         operand.encoding == ZYDIS_OPERAND_ENCODING_MASK) {
       continue;
     }
-    text.Append(first ? " " : ", ");
+    if (first) {
+      text.Append(' ');
+    } else {
+      text.Append(", ");
+    }
     first = false;
     WriteOperand(text, context, operand, immediates);
     immediates += operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE;
@@ -644,7 +760,7 @@ void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand
       continue;
     }
     if (i == 0 && count > 1 && list[1].encoding == ZYDIS_OPERAND_ENCODING_MASK) {
-      WriteMaskDecorator(text, instruction);
+      WriteMaskDecorator(text, context);
     }
     if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY) {
       WriteBroadcastDecorator(text, instruction);
@@ -664,11 +780,12 @@ void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand
 
 void WriteInstructionText(const ZydisDecodedInstruction& instruction,
                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
-                          char* buffer, std::size_t size) {
+                          char (&buffer)[64]) {
   const std::size_t map = MapOf(instruction);
-  const MnemonicRule* rule = map < text::kMapCount ? TheTables().Rule(instruction, map) : nullptr;
-  const Context context{instruction, map, rule, runtimeAddress};
-  Text text(buffer, size);
+  const Tables& tables = TheTables();
+  const Row* row = map < text::kMapCount ? tables.Match(instruction, map) : nullptr;
+  const Context context{tables, instruction, map, row, runtimeAddress};
+  Text text(buffer);
   WritePrefixes(text, context);
   WriteMnemonic(text, context);
 
@@ -676,7 +793,7 @@ void WriteInstructionText(const ZydisDecodedInstruction& instruction,
   const ZydisDecodedOperand* list = operands;
   std::size_t count = instruction.operand_count_visible;
   ZydisDecodedOperand reordered[2];
-  switch (rule != nullptr ? rule->operands : Operands::kAsDecoded) {
+  switch (row != nullptr ? row->rule->operands : Operands::kAsDecoded) {
     case Operands::kAsDecoded:
       break;
     case Operands::kWithoutLast:

@@ -12,11 +12,12 @@
 namespace varnock {
 
 // Writes the zero-terminated text of `instruction` (its visible `operands`)
-// into `buffer` of `size` (at least 1) characters, cut to `size - 1`
-// characters where it is longer; branch targets are computed from
-// `runtimeAddress`, the address of the instruction's first byte.
+// into `buffer`, cut to 63 characters where it is longer; what follows the
+// terminator is unspecified, but the same for the same instruction. Branch
+// targets are computed from `runtimeAddress`, the address of the
+// instruction's first byte.
 void WriteInstructionText(const ZydisDecodedInstruction& instruction,
                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
-                          char* buffer, std::size_t size);
+                          char (&buffer)[64]);
 
 }  // namespace varnock
