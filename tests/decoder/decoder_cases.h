@@ -271,4 +271,19 @@ inline const std::vector<ReferenceCase> kEncodingRules = {
     {{0x0F, 0x28, 0xC1}, 3, "movaps xmm0, xmm1"},
 };
 
+// Texts longer than the record's 63 characters, in full: the record holds
+// the first 63 of them. EVEX with a mask, zeroing and a 32-bit displacement,
+// cut inside a number and after a register.
+inline const std::vector<ReferenceCase> kLongTexts = {
+    {{0x62, 0xF2, 0x7D, 0xC9, 0xB8, 0x84, 0x30, 0x78, 0x56, 0x34, 0x12},
+     11,
+     "vfmadd231ps zmm0 {k1} {z}, zmm0, zmmword ptr [eax+esi+0x12345678]"},
+    {{0x64, 0x62, 0xF2, 0x7D, 0xC9, 0xB8, 0x84, 0x30, 0x78, 0x56, 0x34, 0x12},
+     12,
+     "vfmadd231ps zmm0 {k1} {z}, zmm0, zmmword ptr fs:[eax+esi+0x12345678]"},
+    {{0x64, 0x62, 0xF2, 0x7D, 0xC9, 0xB8, 0x04, 0xF5, 0x78, 0x56, 0x34, 0x12},
+     12,
+     "vfmadd231ps zmm0 {k1} {z}, zmm0, zmmword ptr fs:[0x12345678+esi*8]"},
+};
+
 }  // namespace varnock::cases

@@ -19,6 +19,8 @@
 namespace varnock {
 namespace {
 
+// Decodes each case's bytes at 0x401000 and checks its result and text, of
+// which the record holds the first 63 characters.
 void ExpectEachCase(const std::vector<cases::ReferenceCase>& cases) {
   for (const cases::ReferenceCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -29,13 +31,15 @@ void ExpectEachCase(const std::vector<cases::ReferenceCase>& cases) {
     record.VirtualAddr = 0x401000;
     record.Options = kPrefixedNumeral;
     EXPECT_EQ(DecodeInstruction(record), c.length);
-    EXPECT_EQ(std::string(record.CompleteInstr), c.text);
+    EXPECT_EQ(std::string(record.CompleteInstr), std::string(c.text).substr(0, 63));
   }
 }
 
 TEST(DecoderNativeTest, WritesTheReferenceTable) { ExpectEachCase(cases::kReferenceTable); }
 
 TEST(DecoderNativeTest, WritesEachEncodingByItsRule) { ExpectEachCase(cases::kEncodingRules); }
+
+TEST(DecoderNativeTest, CutsTextsLongerThanTheRecordHolds) { ExpectEachCase(cases::kLongTexts); }
 
 // sample_record.txt, read.
 struct SampleRecord {

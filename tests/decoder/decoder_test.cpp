@@ -253,13 +253,12 @@ TEST(DecoderTest, ReadsNothingPastTheInstructionOrTheSecurityBlock) {
 
 TEST(DecoderTest, CutsTextsLongerThanTheRecordHolds) {
   ASSERT_NE(Entry(), nullptr);
-  // EVEX with a mask, zeroing and a 32-bit displacement: 65 characters.
-  Bytes fma = {0x62, 0xF2, 0x7D, 0xC9, 0xB8, 0x84, 0x30, 0x78, 0x56, 0x34, 0x12};
-  const std::string full = "vfmadd231ps zmm0 {k1} {z}, zmm0, zmmword ptr [eax+esi+0x12345678]";
-  fma.resize(fma.size() + 15);
-  RecordUnderTest record(fma.data(), 0x401000);
-  EXPECT_EQ(record.Decode(), 11);
-  EXPECT_EQ(record.Text(), full.substr(0, 63));
+  for (const cases::ReferenceCase& c : cases::kLongTexts) {
+    SCOPED_TRACE(c.text);
+    const OneCall call = DecodeOne(c.bytes);
+    EXPECT_EQ(call.result, c.length);
+    EXPECT_EQ(call.text, std::string(c.text).substr(0, 63));
+  }
 }
 
 // The names in the export directory of a loaded image, read from its PE
