@@ -12,12 +12,6 @@
 namespace varnock {
 namespace {
 
-// The writing functions are inlined into WriteInstructionText, where the
-// text lives: its end pointer then stays in a register, where a function
-// given the text by reference would store and reload it around every
-// character (a store through a char pointer may alias anything).
-#define VARNOCK_INLINE [[gnu::always_inline]] inline
-
 using text::Form;
 using text::ImmediateWidth;
 using text::kAny;
@@ -57,7 +51,7 @@ class Text {
 
   explicit Text(char (&record)[kKept + 1]) : begin_(record), end_(record) {}
 
-  VARNOCK_INLINE void Append(const Piece& piece) {
+  void Append(const Piece& piece) {
     if (Room() >= Piece::kRoom) {
       std::memcpy(end_, piece.text, Piece::kRoom);
       end_ += piece.size;
@@ -67,7 +61,7 @@ class Text {
   }
   // A literal: its size is known where it is written.
   template <std::size_t N>
-  VARNOCK_INLINE void Append(const char (&literal)[N]) {
+  void Append(const char (&literal)[N]) {
     if (Room() >= N - 1) {
       std::memcpy(end_, literal, N - 1);
       end_ += N - 1;
@@ -75,14 +69,14 @@ class Text {
       AppendCut(literal, N - 1);
     }
   }
-  VARNOCK_INLINE void Append(char c) {
+  void Append(char c) {
     if (Room() >= 1) {
       *end_++ = c;
     }
   }
   // "0x" and the upper-case hexadecimal digits of `value`, padded with
   // zeros to `digits` (more when the value needs them).
-  VARNOCK_INLINE void AppendHex(std::uint64_t value, int digits) {
+  void AppendHex(std::uint64_t value, int digits) {
     const int needed = (64 - __builtin_clzll(value | 1) + 3) / 4;
     const auto count = static_cast<std::size_t>(digits < needed ? needed
                                                 : digits > 16   ? 16
@@ -112,15 +106,13 @@ class Text {
     }
   }
 
-  VARNOCK_INLINE bool Full() const { return Room() == 0; }
-  VARNOCK_INLINE void Terminate() { *end_ = '\0'; }
+  bool Full() const { return Room() == 0; }
+  void Terminate() { *end_ = '\0'; }
 
  private:
-  VARNOCK_INLINE std::size_t Room() const {
-    return static_cast<std::size_t>(begin_ + kKept - end_);
-  }
+  std::size_t Room() const { return static_cast<std::size_t>(begin_ + kKept - end_); }
 
-  VARNOCK_INLINE void AppendCut(const char* text, std::size_t size) {
+  void AppendCut(const char* text, std::size_t size) {
     const std::size_t room = Room();
     for (std::size_t i = 0; i < size && i < room; ++i) {
       *end_++ = text[i];
@@ -339,7 +331,7 @@ unsigned RmOnlyBits(const ZydisDecodedInstruction& instruction) {
 // ---------------------------------------------------------------------------
 // Operands, one function per kind.
 
-VARNOCK_INLINE void WriteRegister(Text& text, const Context& context, ZydisRegister reg) {
+void WriteRegister(Text& text, const Context& context, ZydisRegister reg) {
   text.Append(context.tables.Register(reg));
 }
 
@@ -451,8 +443,8 @@ unsigned AddressBits(const ZydisDecodedInstruction& instruction) {
 // unsigned, in the digits of the address size ("[0x00402010+edi*4]",
 // "[0x1234]"). An operand relative to the instruction
 // pointer (64-bit code) is written as its absolute address.
-VARNOCK_INLINE void WriteMemory(Text& text, const Context& context,
-                                const ZydisDecodedOperand& operand, bool rmOnly) {
+void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+                 bool rmOnly) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const ZydisDecodedOperandMem& mem = operand.mem;
   text.Append(MemoryKeyword(context, operand, rmOnly));
@@ -502,8 +494,8 @@ VARNOCK_INLINE void WriteMemory(Text& text, const Context& context,
 
 // The number an immediate shows: `encoded` is its `bits` encoded bits,
 // `operandBits` the instruction's operand size.
-VARNOCK_INLINE void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encoded,
-                                         unsigned bits, unsigned operandBits) {
+void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encoded, unsigned bits,
+                          unsigned operandBits) {
   const bool smallPositive = encoded >= 0x01 && encoded <= 0x7F;
   const int operandDigits = static_cast<int>(operandBits / 4);
   switch (width) {
@@ -535,8 +527,8 @@ VARNOCK_INLINE void WriteImmediateNumber(Text& text, ImmediateWidth width, std::
 // An immediate, the `index`th encoded one, in the digits the immediate
 // table gives its encoding. The shift count 1 that D0-D3 imply is a bare
 // "1 " (D1 E0: "shl eax, 1 ").
-VARNOCK_INLINE void WriteImmediate(Text& text, const Context& context,
-                                   const ZydisDecodedOperand& operand, std::size_t index) {
+void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+                    std::size_t index) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (operand.visibility == ZYDIS_OPERAND_VISIBILITY_IMPLICIT) {
     text.Append("1 ");
@@ -558,8 +550,7 @@ VARNOCK_INLINE void WriteImmediate(Text& text, const Context& context,
 // with a 16-bit operand size wrapped to 16 bits, in the digits the target
 // table gives the encoding ("jmp 0x00001013", "jmp 0x9004"); sixteen in
 // 64-bit code.
-VARNOCK_INLINE void WriteTarget(Text& text, const Context& context,
-                                const ZydisDecodedOperand& operand) {
+void WriteTarget(Text& text, const Context& context, const ZydisDecodedOperand& operand) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const unsigned bits = AddressBits(instruction);
   const std::uint64_t target = (context.runtimeAddress + instruction.length +
@@ -574,7 +565,7 @@ VARNOCK_INLINE void WriteTarget(Text& text, const Context& context,
 
 // Far pointers: the selector in four digits, the offset in eight, with
 // spaces around the colon ("0x0010 : 0x00401000").
-VARNOCK_INLINE void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
+void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
   text.AppendHex(operand.ptr.segment, 4);
   text.Append(" : ");
   text.AppendHex(operand.ptr.offset, 8);
@@ -583,8 +574,8 @@ VARNOCK_INLINE void WritePointer(Text& text, const ZydisDecodedOperand& operand)
 // The r/m operand of an instruction the text gives it alone (kRmOnly): a
 // general register of the operand size, whatever register class Zydis
 // reads there, or the memory operand.
-VARNOCK_INLINE void WriteRmOnly(Text& text, const Context& context,
-                                const ZydisDecodedOperand* operands, std::size_t count) {
+void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* operands,
+                 std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.raw.modrm.mod == 3) {
     const unsigned bits = RmOnlyBits(instruction);
@@ -609,7 +600,7 @@ VARNOCK_INLINE void WriteRmOnly(Text& text, const Context& context,
 // broadcast after a memory operand, rounding or "{sae}" after the last
 // register operand.
 
-VARNOCK_INLINE void WriteMaskDecorator(Text& text, const Context& context) {
+void WriteMaskDecorator(Text& text, const Context& context) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.avx.mask.reg == ZYDIS_REGISTER_K0) {
     return;
@@ -625,8 +616,7 @@ VARNOCK_INLINE void WriteMaskDecorator(Text& text, const Context& context) {
   }
 }
 
-VARNOCK_INLINE void WriteBroadcastDecorator(Text& text,
-                                            const ZydisDecodedInstruction& instruction) {
+void WriteBroadcastDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
   if (instruction.avx.broadcast.is_static) {
     return;
   }
@@ -654,7 +644,7 @@ VARNOCK_INLINE void WriteBroadcastDecorator(Text& text,
   }
 }
 
-VARNOCK_INLINE void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
   static constexpr Piece kRounding[] = {MakePiece(""), MakePiece(" {rn}"), MakePiece(" {rd}"),
                                         MakePiece(" {ru}"), MakePiece(" {rz}")};
   static constexpr Piece kRoundingSae[] = {MakePiece(""), MakePiece(" {rn-sae}"),
@@ -677,7 +667,7 @@ VARNOCK_INLINE void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruc
 // notrack, xacquire, xrelease) are not written. A string instruction's
 // memory operands are not shown, so its fs or gs override is written here
 // ("fs movsb "): it changes the source.
-VARNOCK_INLINE void WritePrefixes(Text& text, const Context& context) {
+void WritePrefixes(Text& text, const Context& context) {
   const ZydisInstructionAttributes attributes = context.instruction.attributes;
   if (!(attributes &
         (ZYDIS_ATTRIB_HAS_LOCK | ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE |
@@ -703,7 +693,7 @@ VARNOCK_INLINE void WritePrefixes(Text& text, const Context& context) {
 
 // The mnemonic table's name where it has one, else Zydis's ("jmp far" for a
 // far branch).
-VARNOCK_INLINE void WriteMnemonic(Text& text, const Context& context) {
+void WriteMnemonic(Text& text, const Context& context) {
   if (context.row != nullptr && context.row->rule->name != nullptr) {
     text.Append(context.row->name);
     return;
@@ -714,8 +704,8 @@ VARNOCK_INLINE void WriteMnemonic(Text& text, const Context& context) {
   }
 }
 
-VARNOCK_INLINE void WriteOperand(Text& text, const Context& context,
-                                 const ZydisDecodedOperand& operand, std::size_t immediateIndex) {
+void WriteOperand(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+                  std::size_t immediateIndex) {
   switch (operand.type) {
     case ZYDIS_OPERAND_TYPE_REGISTER:
       return WriteRegister(text, context, operand.reg.value);
@@ -735,8 +725,8 @@ VARNOCK_INLINE void WriteOperand(Text& text, const Context& context,
 
 // The operands `list[0..count)`, separated by ", ", with the decorators of
 // EVEX; the mask register of EVEX is a decorator, not an operand.
-VARNOCK_INLINE void WriteOperands(Text& text, const Context& context,
-                                  const ZydisDecodedOperand* list, std::size_t count) {
+void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand* list,
+                   std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const bool evex = instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
                     instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
