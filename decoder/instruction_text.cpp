@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "decoder/text_tables.h"
 
@@ -159,13 +160,13 @@ class Tables {
     for (std::size_t map = 0; map < text::kMapCount; ++map) {
       for (std::size_t opcode = 0; opcode < 256; ++opcode) {
         RuleRange& range = ranges_[map][opcode];
-        range.begin = static_cast<std::uint16_t>(count_);
+        range.begin = static_cast<std::uint16_t>(rows_.size());
         for (const MnemonicRule& rule : rules) {
           if (static_cast<std::size_t>(rule.map) == map && rule.opcode == opcode) {
-            rows_[count_++] = {&rule, rule.name != nullptr ? MakePiece(rule.name) : Piece()};
+            rows_.push_back({&rule, rule.name != nullptr ? MakePiece(rule.name) : Piece()});
           }
         }
-        range.end = static_cast<std::uint16_t>(count_);
+        range.end = static_cast<std::uint16_t>(rows_.size());
       }
     }
     for (const text::ImmediateRule& rule : text::ImmediateRules()) {
@@ -174,7 +175,13 @@ class Tables {
     for (auto& map : targetDigits_) {
       map.fill(4);
     }
-    // x87 stack registers are "st(0)" to "st(7)", where Zydis writes "st0".
+    for (const text::TargetRule& rule : text::TargetRules()) {
+      for (unsigned opcode = rule.first; opcode <= rule.last; ++opcode) {
+        targetDigits_[static_cast<std::size_t>(rule.map)][opcode] = rule.digits;
+      }
+    }
+    // The names of Zydis's registers and mnemonics as pieces; x87 stack
+    // registers are "st(0)" to "st(7)", where Zydis writes "st0".
     for (std::size_t reg = 0; reg < registers_.size(); ++reg) {
       const char* name = ZydisRegisterGetString(static_cast<ZydisRegister>(reg));
       registers_[reg] = MakePiece(name != nullptr ? name : "invalid");
@@ -186,11 +193,6 @@ class Tables {
     for (std::size_t mnemonic = 0; mnemonic < mnemonics_.size(); ++mnemonic) {
       const char* name = ZydisMnemonicGetString(static_cast<ZydisMnemonic>(mnemonic));
       mnemonics_[mnemonic] = MakePiece(name != nullptr ? name : "invalid");
-    }
-    for (const text::TargetRule& rule : text::TargetRules()) {
-      for (unsigned opcode = rule.first; opcode <= rule.last; ++opcode) {
-        targetDigits_[static_cast<std::size_t>(rule.map)][opcode] = rule.digits;
-      }
     }
   }
 
@@ -240,10 +242,8 @@ class Tables {
   }
 
  private:
-  static constexpr std::size_t kMostRules = 256;
   std::array<std::array<RuleRange, 256>, text::kMapCount> ranges_{};
-  std::array<Row, kMostRules> rows_{};
-  std::size_t count_ = 0;
+  std::vector<Row> rows_;
   // kAsEncoded unless listed
   std::array<std::array<ImmediateWidth, 256>, text::kMapCount> immediates_{};
   std::array<std::array<int, 256>, text::kMapCount> targetDigits_{};
@@ -370,9 +370,9 @@ const Piece& SizeKeyword(std::uint16_t bits) {
 }
 
 // The keyword before a memory operand. lea's operand (an address) and an
-// r/m operand the text sizes itself take the operand size's; the x87 images and BCD operands none,
-// and a second space in its place ("frstor  [esi]"); clflush and its kin "byte", for the byte that
-// names their cache line.
+// r/m operand the text sizes itself take the operand size's; the x87 images
+// and BCD operands none, and a second space in its place ("frstor  [esi]");
+// clflush and its kin "byte", for the byte that names their cache line.
 const Piece& MemoryKeyword(const Context& context, const ZydisDecodedOperand& operand,
                            bool rmOnly) {
   if (rmOnly) {
@@ -441,8 +441,8 @@ unsigned AddressBits(const ZydisDecodedInstruction& instruction) {
 // its encoded size ("[ebp-0x04]", "[esi+0x00000000]", "[bp-0x000000F0]").
 // Without a base register the displacement is an address: it comes first,
 // unsigned, in the digits of the address size ("[0x00402010+edi*4]",
-// "[0x1234]"). An operand relative to the instruction
-// pointer (64-bit code) is written as its absolute address.
+// "[0x1234]"). An operand relative to the instruction pointer (64-bit code)
+// is written as its absolute address.
 void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& operand,
                  bool rmOnly) {
   const ZydisDecodedInstruction& instruction = context.instruction;
