@@ -1,8 +1,10 @@
 // The decoding library's entry, instruction by instruction over the .text
 // section of a real i686 DLL, side by side in one run with two plain Zydis
 // loops over the same bytes: decode, then format with Zydis's default Intel
-// style (DisasmBaseline); and decode alone, no text (DisasmBaselineDecode),
-// with the calls the entry decodes with. Every loop steps over an
+// style (DisasmBaseline); and Zydis's whole decode alone, no text
+// (DisasmBaselineDecode: ZydisDecoderDecodeFull, the instruction and all of
+// its operands; the entry decodes with the cheaper calls it needs, the
+// instruction and its visible operands). Every loop steps over an
 // undecodable byte and bounds every read by the end of the sample. After the
 // table, one line per baseline gives the library's speed as a fraction of
 // that loop's.
@@ -81,20 +83,15 @@ std::int64_t ZydisPass(const Bytes& code, const ZydisDecoder& decoder,
   return instructions;
 }
 
-// Decodes as the entry does (the instruction, then its visible operands),
-// and writes no text.
+// Zydis's whole decode, and no text.
 std::int64_t DecodePass(const Bytes& code, const ZydisDecoder& decoder) {
   std::int64_t instructions = 0;
   std::size_t position = 0;
   while (position < code.size()) {
-    const std::uint8_t* bytes = code.data() + position;
-    ZydisDecoderContext context;
     ZydisDecodedInstruction instruction;
-    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT_VISIBLE];
-    if (ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes,
-                                                   code.size() - position, &instruction)) &&
-        ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&decoder, &context, &instruction, operands,
-                                                instruction.operand_count_visible))) {
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, code.data() + position,
+                                            code.size() - position, &instruction, operands))) {
       benchmark::DoNotOptimize(operands);
       position += instruction.length;
       ++instructions;
