@@ -768,6 +768,10 @@ void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand
 
 }  // namespace
 
+void PrefetchInstructionText(const ZydisDecodedInstruction& instruction) {
+  __builtin_prefetch(&TheTables().Mnemonic(instruction.mnemonic));
+}
+
 void WriteInstructionText(const ZydisDecodedInstruction& instruction,
                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
                           char (&buffer)[64]) {

@@ -11,6 +11,11 @@
 
 namespace varnock {
 
+// Asks the processor to fetch what WriteInstructionText will read of its
+// tables for `instruction` (its name), so that the memory latency overlaps
+// other work; does nothing else.
+void PrefetchInstructionText(const ZydisDecodedInstruction& instruction);
+
 // Writes the zero-terminated text of `instruction` (its visible `operands`)
 // into `buffer`, cut to 63 characters where it is longer; what follows the
 // terminator is unspecified, but the same for the same instruction. Branch
