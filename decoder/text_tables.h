@@ -6,6 +6,7 @@
 
 #include <Zydis/Zydis.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
