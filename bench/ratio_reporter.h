@@ -2,7 +2,9 @@
 // one line per subject that has a baseline in the same run, giving both
 // rates and the subject's speed as a multiple of its baseline's. A baseline
 // is named after its subject with "Baseline" added to the function name:
-// "Format/1024" is compared with "FormatBaseline/1024".
+// "Format/1024" is compared with "FormatBaseline/1024". A subject with more
+// than one baseline names the others with a word after "Baseline"
+// ("DisasmBaselineDecode"), and gets one line for each.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -30,11 +32,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const auto& [name, rate] : rates_) {
       const std::size_t slash = std::min(name.find('/'), name.size());
-      const std::string baseline = name.substr(0, slash) + "Baseline" + name.substr(slash);
-      const auto found = rates_.find(baseline);
-      if (found == rates_.end()) continue;
-      std::printf("%-16s %8.1f MB/s vs baseline %7.1f MB/s: %5.2fx its speed\n", name.c_str(),
-                  rate / 1e6, found->second / 1e6, rate / found->second);
+      const std::string function = name.substr(0, slash);
+      const std::string arguments = name.substr(slash);
+      if (function.find("Baseline") != std::string::npos) continue;
+      for (const auto& [other, baselineRate] : rates_) {
+        const std::size_t otherSlash = std::min(other.find('/'), other.size());
+        if (other.rfind(function + "Baseline", 0) != 0 || other.substr(otherSlash) != arguments) {
+          continue;
+        }
+        std::printf("%-16s %8.1f MB/s vs %-22s %7.1f MB/s: %5.2fx its speed\n", name.c_str(),
+                    rate / 1e6, other.substr(0, otherSlash).c_str(), baselineRate / 1e6,
+                    rate / baselineRate);
+      }
     }
   }
 

@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::size_t kLongestInstruction = 15;  // the longest x86 instruction
 constexpr char kUnknownText[] = "??? ";
-// Room for any instruction's full text; what the record receives is cut to
-// the record's 64 characters afterwards.
-constexpr std::size_t kTextCapacity = 256;
 
 const ZydisDecoder& DecoderFor(std::uint32_t archi) {
   struct Decoders {
@@ -37,15 +34,8 @@ const ZydisDecoder& DecoderFor(std::uint32_t archi) {
   }
 }
 
-// CompleteInstr holds 63 characters and the terminator: longer texts are cut.
-void SetText(DisasmRecord& record, const char* text) {
-  const std::size_t length = strnlen(text, sizeof record.CompleteInstr - 1);
-  std::memcpy(record.CompleteInstr, text, length);
-  record.CompleteInstr[length] = '\0';
-}
-
 std::int32_t Unknown(DisasmRecord& record) {
-  SetText(record, kUnknownText);
+  std::memcpy(record.CompleteInstr, kUnknownText, sizeof kUnknownText);
   return kUnknownOpcode;
 }
 
@@ -72,6 +62,9 @@ std::int32_t DecodeInstruction(DisasmRecord& record) {
   if (!ZYAN_SUCCESS(status)) {
     return Unknown(record);
   }
+  // The text's table rows for the instruction are fetched from memory while
+  // Zydis decodes its operands.
+  PrefetchInstructionText(instruction);
   ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT_VISIBLE];
   if (!ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&decoder, &context, &instruction, operands,
                                                instruction.operand_count_visible))) {
@@ -79,17 +72,7 @@ std::int32_t DecodeInstruction(DisasmRecord& record) {
   }
 
   const std::uint64_t address = record.VirtualAddr != 0 ? record.VirtualAddr : record.EIP;
-  // Nearly every text fits the record: formatted in place. A longer one is
-  // formatted again in full and cut.
-  if (FormatInstructionText(instruction, operands, address, record.CompleteInstr,
-                            sizeof record.CompleteInstr)) {
-    return instruction.length;
-  }
-  char text[kTextCapacity];
-  if (!FormatInstructionText(instruction, operands, address, text, sizeof text)) {
-    return Unknown(record);
-  }
-  SetText(record, text);
+  WriteInstructionText(instruction, operands, address, record.CompleteInstr);
   return instruction.length;
 }
 

@@ -11,13 +11,18 @@
 
 namespace varnock {
 
+// Asks the processor to fetch what WriteInstructionText will read of its
+// tables for `instruction` (its name), so that the memory latency overlaps
+// other work; does nothing else.
+void PrefetchInstructionText(const ZydisDecodedInstruction& instruction);
+
 // Writes the zero-terminated text of `instruction` (its visible `operands`)
-// into `buffer` of `size` characters; branch targets are computed from
-// `runtimeAddress`, the address of the instruction's first byte. Returns
-// false, with an unspecified buffer, when the text does not fit or the
-// formatter cannot express the instruction.
-bool FormatInstructionText(const ZydisDecodedInstruction& instruction,
-                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
-                           char* buffer, std::size_t size);
+// into `buffer`, cut to 63 characters where it is longer; what follows the
+// terminator is unspecified, but the same for the same instruction. Branch
+// targets are computed from `runtimeAddress`, the address of the
+// instruction's first byte.
+void WriteInstructionText(const ZydisDecodedInstruction& instruction,
+                          const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
+                          char (&buffer)[64]);
 
 }  // namespace varnock

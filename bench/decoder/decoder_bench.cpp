@@ -1,9 +1,13 @@
 // The decoding library's entry, instruction by instruction over the .text
-// section of a real i686 DLL, side by side in one run with a plain Zydis loop
-// (decode, then format with Zydis's default Intel style) over the same bytes.
-// Both loops step over an undecodable byte and bound every read by the end
-// of the sample. After the table, one line gives the library's speed as a
-// fraction of the plain loop's.
+// section of a real i686 DLL, side by side in one run with two plain Zydis
+// loops over the same bytes: decode, then format with Zydis's default Intel
+// style (DisasmBaseline); and Zydis's whole decode alone, no text
+// (DisasmBaselineDecode: ZydisDecoderDecodeFull, the instruction and all of
+// its operands; the entry decodes with the cheaper calls it needs, the
+// instruction and its visible operands). Every loop steps over an
+// undecodable byte and bounds every read by the end of the sample. After the
+// table, one line per baseline gives the library's speed as a fraction of
+// that loop's.
 #include <Zydis/Zydis.h>
 #include <benchmark/benchmark.h>
 
@@ -79,6 +83,25 @@ std::int64_t ZydisPass(const Bytes& code, const ZydisDecoder& decoder,
   return instructions;
 }
 
+// Zydis's whole decode, and no text.
+std::int64_t DecodePass(const Bytes& code, const ZydisDecoder& decoder) {
+  std::int64_t instructions = 0;
+  std::size_t position = 0;
+  while (position < code.size()) {
+    ZydisDecodedInstruction instruction;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, code.data() + position,
+                                            code.size() - position, &instruction, operands))) {
+      benchmark::DoNotOptimize(operands);
+      position += instruction.length;
+      ++instructions;
+    } else {
+      ++position;
+    }
+  }
+  return instructions;
+}
+
 void Count(benchmark::State& state, std::int64_t instructions) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Sample().size()));
   state.counters["instructions_per_second"] = benchmark::Counter(
@@ -101,8 +124,17 @@ void DisasmBaseline(benchmark::State& state) {
   Count(state, instructions);
 }
 
+void DisasmBaselineDecode(benchmark::State& state) {
+  ZydisDecoder decoder;
+  ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+  std::int64_t instructions = 0;
+  for (auto _ : state) instructions = DecodePass(Sample(), decoder);
+  Count(state, instructions);
+}
+
 BENCHMARK(Disasm)->Unit(benchmark::kMillisecond);
 BENCHMARK(DisasmBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DisasmBaselineDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
