@@ -5,6 +5,7 @@
 #include "app/key_handling.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
+#include "message/message.h"
 
 namespace varnock {
 
@@ -16,7 +17,10 @@ int RunApplication(HINSTANCE instance, Commands commands) {
   StartUtilityModule();
 
   MainWindow window(instance, std::move(commands));
-  if (!window.Created()) return 1;
+  if (!window.Created()) {
+    ShowErrorMessage("出错", "无法创建主窗口。");
+    return 1;
+  }
   window.Show();
 
   // The window posts WM_QUIT when it is destroyed: then no window remains.

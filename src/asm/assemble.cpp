@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace {
 constexpr const char* kCaption = "出错";
 constexpr const char* kSourceFileFailed = "创建汇编目录文件失败！";
 constexpr const char* kPipeFailed = "创建与控制台通信的管道失败！";
+constexpr const char* kTooLarge = "结果太大，无法显示：内存不足。";
 constexpr const char* kStartFailed = "运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
 
 // The source file, and the flat binary NASM writes for it by default (the
@@ -253,7 +256,13 @@ ByteSet AssembleText(const Text& text) {
 }
 
 Text AssembleCommand(const Text& assemblyText) {
-  return FormatByteSetLiteral(AssembleText(assemblyText));
+  try {
+    return FormatByteSetLiteral(AssembleText(assemblyText));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  ShowErrorMessage(kCaption, kTooLarge);
+  return {};
 }
 
 }  // namespace varnock

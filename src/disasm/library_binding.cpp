@@ -38,7 +38,9 @@ DisasmEntry BoundDisasmEntry(const StagedTool& staged) {
     }
   }
   // A library without the entry is freed here, so that a corrected file of
-  // the same name is loaded afresh by the next command.
+  // the same name is loaded afresh by the next command. A library that does
+  // not bind ends this command only: the message says so, and the program
+  // goes on, since the assemble command does not need it.
   ShowErrorMessage("错误",
                    WithWriteFailures("无法加载 qvbeae.dll 或找不到其中的 _Disasm@4", staged.failures));
   return nullptr;

@@ -190,6 +190,8 @@ StagedTool StageToolImage(std::span<const std::uint8_t> image, const std::string
   // This folder and what is in it are ours alone: a copy that differs from
   // the image (damaged, or an older Varnock's) is replaced.
   const std::string userPath = userDirectory + fileName;
+  // A folder that cannot be made is not reported here: the write below
+  // fails for the same reason, and that failure is.
   CreateDirectoryA(FolderOf(userDirectory).c_str(), nullptr);
   DWORD userError = 0;
   if (FileHolds(userPath, image) || (userError = WriteWholeFile(userPath, image, true)) == 0) {
