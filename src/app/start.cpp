@@ -1,13 +1,19 @@
-// The start routine and the message loop.
+// The start routine, its steps before the window opens, and the message loop.
 #include <utility>
 
 #include "app/app.h"
 #include "app/key_handling.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
+#include "files/files.h"
 #include "message/message.h"
 
 namespace varnock {
+
+bool EnterProgramDirectory() {
+  const std::wstring directory = ProgramDirectoryOf(ModuleFileName());
+  return !directory.empty() && SetCurrentDirectoryW(directory.c_str()) != 0;
+}
 
 int RunApplication(HINSTANCE instance, Commands commands) {
   // The assembler's temporary files go to the current directory, so it must

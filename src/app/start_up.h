@@ -2,18 +2,7 @@
 // opens, and the routines run at exit.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace varnock {
-
-// The full file name of the running executable, however long it is.
-std::wstring ModuleFileName();
-
-// The directory part of a module file name: everything before the last "\".
-// A drive root keeps its "\" ("C:\"), since "C:" alone names the drive's
-// current directory rather than its root.
-std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName);
 
 // Makes the program directory the process's current directory, for the
 // program's whole life (the assembler's temporary files live there).

@@ -31,19 +31,6 @@ const ToolImage& AssemblerImage();
 // The decoding library, staged as "qvbeae.dll".
 const ToolImage& DisassemblerImage();
 
-// The Windows system directory as the system reports it, with a trailing
-// "\". Queried anew on every call.
-std::string SystemDirectoryPath();
-
-// The folder of this user's own copies of the tools,
-// "%LOCALAPPDATA%\Varnock\", with a trailing "\"; empty if the system names
-// no such folder. It is not created here.
-std::string PerUserToolDirectoryPath();
-
-// True when a file or directory of that path exists; its content is not
-// looked at.
-bool PathExists(const std::string& path);
-
 // Where the commands find a staged tool. They name it by its bare file name
 // first, so that the system's search order holds (an entry in the program
 // directory comes before the system directory's); only when that finds

@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "code_page/code_page.h"
+#include "files/files.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 
@@ -361,7 +362,7 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
   ASSERT_TRUE(CreateDirectoryA(outer.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
   ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
-  EXPECT_EQ(WorkDirectoryPath(), deep + "\\");
+  EXPECT_EQ(CurrentDirectoryPath(), deep + "\\");
 
   // The source file's path is too long for the file functions, so the run
   // takes a folder of its own in the temporary directory.
