@@ -57,6 +57,32 @@ class ScopedHandle {
   HANDLE handle_ = nullptr;
 };
 
+// A search of a folder's entries (FindFirstFile), closed when the owner goes
+// out of scope.
+class ScopedSearch {
+ public:
+  // Searches for the entries that match `pattern` (ANSI, wildcards in its
+  // last part); the first one, if any, is entry().
+  explicit ScopedSearch(const std::string& pattern)
+      : handle_(FindFirstFileA(pattern.c_str(), &entry_)) {}
+  ~ScopedSearch() {
+    if (found()) FindClose(handle_);
+  }
+  ScopedSearch(const ScopedSearch&) = delete;
+  ScopedSearch& operator=(const ScopedSearch&) = delete;
+
+  // False when nothing matched, or the search failed (GetLastError says why).
+  bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // The entry the search stands on; only while found() holds.
+  const WIN32_FIND_DATAA& entry() const { return entry_; }
+  // Moves to the next entry; false when there is none.
+  bool Next() { return FindNextFileA(handle_, &entry_) != 0; }
+
+ private:
+  WIN32_FIND_DATAA entry_;
+  HANDLE handle_;
+};
+
 // A folder (ANSI, as the user would look for it) that a file could not be
 // written into, and the system's error code for why.
 struct WriteFailure {

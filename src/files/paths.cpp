@@ -58,12 +58,6 @@ std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
 
-bool PathExists(const std::string& path) {
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(path.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
+bool PathExists(const std::string& path) { return ScopedSearch(path).found(); }
 
 }  // namespace varnock

@@ -49,18 +49,17 @@ void RemoveLeftoverTemporaryFiles(const std::string& path) {
   const std::size_t leafStart = path.rfind('\\') + 1;
   const std::string directory = path.substr(0, leafStart);
   const std::string leaf = path.substr(leafStart);
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((path + ".*-*.tmp").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
+  ScopedSearch search(path + ".*-*.tmp");
+  if (!search.found()) return;
   do {
     // The pattern also matches short names and more than the digits; the
     // name itself decides.
+    const WIN32_FIND_DATAA& entry = search.entry();
     const DWORD owner = TemporaryFileOwner(entry.cFileName, leaf);
     if (owner != 0 && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !ProcessRuns(owner)) {
       DeleteFileA((directory + entry.cFileName).c_str());
     }
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  } while (search.Next());
 }
 
 }  // namespace varnock

@@ -43,14 +43,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 Names EntriesOf(const std::string& directory) {
   Names names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  ScopedSearch search(directory + "\\*");
+  if (!search.found()) return names;
   do {
-    std::string name = data.cFileName;
+    std::string name = search.entry().cFileName;
     if (name != "." && name != "..") names.insert(name);
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  } while (search.Next());
   return names;
 }
 
