@@ -18,9 +18,9 @@ namespace {
 // The icon's resource id in varnock.rc.
 constexpr int kIconResource = 1;
 
-constexpr const char* kCommandCaption = "出错";
-constexpr const char* kResultTooLarge = "结果太大，无法显示：内存不足。";
-constexpr const char* kCommandFailed = "转换意外失败，两个编辑框保持原样。";
+constexpr const char8_t* kCommandCaption = u8"出错";
+constexpr const char8_t* kResultTooLarge = u8"结果太大，无法显示：内存不足。";
+constexpr const char8_t* kCommandFailed = u8"转换意外失败，两个编辑框保持原样。";
 
 int IndexOf(Control control) { return static_cast<int>(control); }
 

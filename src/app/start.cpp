@@ -24,7 +24,7 @@ int RunApplication(HINSTANCE instance, Commands commands) {
 
   MainWindow window(instance, std::move(commands));
   if (!window.Created()) {
-    ShowErrorMessage("出错", "无法创建主窗口。");
+    ShowErrorMessage(u8"出错", u8"无法创建主窗口。");
     return 1;
   }
   window.Show();

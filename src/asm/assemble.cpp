@@ -16,11 +16,11 @@
 namespace varnock {
 namespace {
 
-constexpr const char* kCaption = "出错";
-constexpr const char* kSourceFileFailed = "创建汇编目录文件失败！";
-constexpr const char* kPipeFailed = "创建与控制台通信的管道失败！";
-constexpr const char* kTooLarge = "结果太大，无法显示：内存不足。";
-constexpr const char* kStartFailed = "运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
+constexpr const char8_t* kCaption = u8"出错";
+constexpr const char8_t* kSourceFileFailed = u8"创建汇编目录文件失败！";
+constexpr const char8_t* kPipeFailed = u8"创建与控制台通信的管道失败！";
+constexpr const char8_t* kTooLarge = u8"结果太大，无法显示：内存不足。";
+constexpr const char8_t* kStartFailed = u8"运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
 
 // The source file, and the flat binary NASM writes for it by default (the
 // source name without its extension).

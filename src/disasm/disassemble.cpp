@@ -12,7 +12,7 @@
 namespace varnock {
 
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
-  if (bytes.empty()) return Utf8ToAnsi("字节集长度不可为0");
+  if (bytes.empty()) return Utf8ToAnsi(u8"字节集长度不可为0");
   const ToolImage& image = DisassemblerImage();
   const DisasmEntry entry = BoundDisasmEntry(StageToolImage(image.bytes, image.fileName));
   if (!entry) return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<Text> DisassembleCommand(const Text& literalText) {
     return DisassembleByteSet(ParseByteSetLiteral(literalText));
   } catch (const std::bad_alloc&) {
   }
-  ShowErrorMessage("错误", "结果太大，无法显示：内存不足。");
+  ShowErrorMessage(u8"错误", u8"结果太大，无法显示：内存不足。");
   return std::nullopt;
 }
 

@@ -74,8 +74,8 @@ TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorkin
   EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144}");
   ASSERT_EQ(recorder.messages().size(), 2u);
-  EXPECT_EQ(recorder.messages()[0].text, "转换意外失败，两个编辑框保持原样。");
-  EXPECT_EQ(recorder.messages()[1].text, "结果太大，无法显示：内存不足。");
+  EXPECT_EQ(recorder.messages()[0].text, u8"转换意外失败，两个编辑框保持原样。");
+  EXPECT_EQ(recorder.messages()[1].text, u8"结果太大，无法显示：内存不足。");
 }
 
 TEST_F(Buttons, TextsCrossAsAnsi) {

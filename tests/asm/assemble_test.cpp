@@ -138,9 +138,14 @@ class AssembleTest : public ::testing::Test {
 
   static std::string StagedAssembler() { return SystemDirectoryPath() + "qvnasm.exe"; }
 
+  // The recorded messages' UTF-8 bytes, to compare with the tables' UTF-8
+  // literals and lines.
   Messages Recorded() const {
     Messages messages;
-    for (const auto& m : recorder_->messages()) messages.emplace_back(m.caption, m.text);
+    for (const auto& m : recorder_->messages()) {
+      messages.emplace_back(std::string(m.caption.begin(), m.caption.end()),
+                            std::string(m.text.begin(), m.text.end()));
+    }
     return messages;
   }
 
@@ -372,7 +377,7 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
 }
 
 TEST_F(AssembleTest, WorksInADirectoryWithAChineseName) {
-  const std::string chinese = work_ + "\\" + Utf8ToAnsi("汇编目录");
+  const std::string chinese = work_ + "\\" + Utf8ToAnsi(u8"汇编目录");
   if (!CreateDirectoryA(chinese.c_str(), nullptr)) {
     // Wine maps such a name to a Unix file name only under a Unix locale
     // that the system has (zh_CN.UTF-8 generated).
@@ -411,8 +416,10 @@ TEST_F(AssembleTest, SourceFileRefusedEverywhereGivesTheFirstMessageWithTheFolde
   EXPECT_EQ(messages[0].first, "出错");
   const std::string& text = messages[0].second;
   EXPECT_EQ(text.substr(0, text.find('\n')), kSourceFileFailed);
-  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(work_) + "："), std::string::npos) << text;
-  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(missing) + "："), std::string::npos) << text;
+  for (const std::string& folder : {work_, missing}) {
+    const std::u8string line = u8"无法写入 " + AnsiToUtf8(folder) + u8"：";
+    EXPECT_NE(text.find(std::string(line.begin(), line.end())), std::string::npos) << text;
+  }
   EXPECT_EQ(EntriesOf(work_), Names{"nasm.asm"});
 }
 
