@@ -29,10 +29,9 @@ inline constexpr char kSampleProgram[] =
     "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
     "mov eax,401000\r\ncall eax\r\nretn";
 
-// The start routine: enters the program directory, starts the utility module,
-// opens the main window and runs the message loop until no window of the
-// program remains. Returns the process exit code; the routines registered to
-// run at exit run once the caller's WinMain has returned.
+// The start routine: enters the program directory, opens the main window and
+// runs the message loop until no window of the program remains. Returns the
+// process exit code.
 int RunApplication(HINSTANCE instance, Commands commands);
 
 }  // namespace varnock

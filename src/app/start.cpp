@@ -20,7 +20,10 @@ int RunApplication(HINSTANCE instance, Commands commands) {
   // be the program directory for the program's whole life. If the system
   // refuses, the program still runs in whatever directory it was started in.
   EnterProgramDirectory();
-  StartUtilityModule();
+  // The utility module's start-up comes next in the program's order. The
+  // module holds no program-wide state (neither conversion reads the system
+  // version, process facts or encoding constants), so its start-up and its
+  // clean-up at exit have nothing to do, and there is no code for them.
 
   MainWindow window(instance, std::move(commands));
   if (!window.Created()) {
