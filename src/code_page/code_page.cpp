@@ -1,9 +1,11 @@
 // Conversions between UTF-8, the ANSI code page and UTF-16.
 #include "code_page/code_page.h"
 
+#include <windows.h>
+
 namespace varnock {
 
-std::wstring Widen(std::string_view text, UINT codePage) {
+std::wstring Widen(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
   const int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
@@ -13,7 +15,7 @@ std::wstring Widen(std::string_view text, UINT codePage) {
   return wide;
 }
 
-std::string Narrow(std::wstring_view text, UINT codePage) {
+std::string Narrow(std::wstring_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
   const int size =

@@ -6,8 +6,6 @@
 // std::u8string, written as u8"" literals.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
 
@@ -16,8 +14,8 @@ namespace varnock {
 // 8-bit text in the given code page (CP_ACP, or CP_UTF8 for a table of
 // UTF-8 strings such as the window's captions) to UTF-16, and back.
 // Characters the target cannot hold become the system's default character.
-std::wstring Widen(std::string_view text, UINT codePage);
-std::string Narrow(std::wstring_view text, UINT codePage);
+std::wstring Widen(std::string_view text, unsigned codePage);
+std::string Narrow(std::wstring_view text, unsigned codePage);
 
 // UTF-8 to UTF-16, and back.
 std::wstring Widen(std::u8string_view utf8);

@@ -220,60 +220,25 @@ TEST_F(AssembleTest, ReportsTheAssemblersErrorAtTheUsersLine) {
   EXPECT_EQ(EntriesOf(work_), Names{});
 }
 
-// More messages than the pipe buffers or the message keeps: the bridge goes
-// on draining (a child blocked on a full pipe would never end) and shows the
-// first of them, then how many more there are.
-TEST_F(AssembleTest, ManyErrorsAreDrainedAndShownInPart) {
-  struct Case {
-    int errors;
-    std::size_t shown;
-    const char* more;
-  };
-  const Case cases[] = {
-      {20, 20, nullptr},
-      {21, 20, "……（另有 1 条信息从略）"},
-      {60, 20, "……（另有 40 条信息从略）"},
-      {4000, 20, "……（另有 3980 条信息从略）"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.errors);
-    EXPECT_EQ(AssembleCommand(Repeated("foo bar baz", c.errors)), "");
-    Lines expected = {"汇编失败："};
-    for (std::size_t line = 1; line <= c.shown; ++line) {
-      expected.push_back("line " + std::to_string(line) + ": error: parser: instruction expected");
-    }
-    if (c.more) expected.push_back(c.more);
-    const Messages messages = Recorded();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(LinesOf(messages[0].second), expected);
-    EXPECT_EQ(EntriesOf(work_), Names{});
-    recorder_->Clear();
-  }
-}
-
-// A long line is cut to a width, on a character boundary, so that a
-// two-byte character is shown whole or not at all; a line longer than all
-// that is kept of the output shows its beginning too.
-TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
+// Through the real pipe and assembler, more than the pipe buffers and the
+// message keeps: the bridge goes on draining (a child blocked on a full pipe
+// would never end), shows the first messages and counts the rest; a line
+// longer than all that is kept shows its beginning. The report's rules
+// themselves are tested on their own (assembler_report_test.cpp).
+TEST_F(AssembleTest, LongOutputIsDrainedAndShownInPart) {
   struct Case {
     const char* what;
     Text text;
     Lines lines;
   };
+  Lines manyErrors = {"汇编失败："};
+  for (int line = 1; line <= 20; ++line) {
+    manyErrors.push_back("line " + std::to_string(line) + ": error: parser: instruction expected");
+  }
+  manyErrors.push_back("……（另有 3980 条信息从略）");
   const Case cases[] = {
-      {"short",
-       "nop\r\n%error x" + RepeatedString(kHanAnsi, 10),
-       {"汇编失败：", "line 2: error: x" + RepeatedString(kHanUtf8, 10)}},
-      // 80 bytes: "line 1: error: x" and 32 characters; without the "x" the
-      // width ends inside the 33rd.
-      {"cut after a character",
-       "%error x" + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: x" + RepeatedString(kHanUtf8, 32) + "…"}},
-      {"cut inside a character",
-       "%error " + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
-      {"longer than what is kept",
-       "%error " + RepeatedString(kHanAnsi, 40000),
+      {"4000 errors", Repeated("foo bar baz", 4000), manyErrors},
+      {"a line longer than what is kept", "%error " + RepeatedString(kHanAnsi, 40000),
        {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
   };
   for (const Case& c : cases) {
@@ -282,6 +247,7 @@ TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
     const Messages messages = Recorded();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(LinesOf(messages[0].second), c.lines);
+    EXPECT_EQ(EntriesOf(work_), Names{});
     recorder_->Clear();
   }
 }
