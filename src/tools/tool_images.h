@@ -22,8 +22,8 @@ struct ToolImage {
   const char* fileName;
 };
 
-// The images and their names come from the build's list in
-// src/tools/CMakeLists.txt, which also defines these two.
+// The images are the built files that tool_images.S embeds; tool_images.cpp
+// defines these two.
 
 // NASM as a Windows console executable, staged as "qvnasm.exe".
 const ToolImage& AssemblerImage();
