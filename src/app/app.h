@@ -14,7 +14,12 @@
 
 namespace varnock {
 
-// The two conversions behind the buttons.
+// The two conversions behind the buttons, and the program's one way with
+// errors: a command returns its value (the empty text, or nullopt, after a
+// failure) and has told the user why in a message box before it returns; it
+// throws nothing, and a result too large to show is such a failure. The
+// window tells the rest the same way (a text its box refuses, an exception
+// that escapes all the same). Nothing fails without a word.
 struct Commands {
   // Assembly text to the literal that replaces the byte-set box.
   std::function<Text(const Text&)> assemble;
