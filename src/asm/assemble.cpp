@@ -106,7 +106,8 @@ class AssemblyFolder {
     // current directory while the system tears it down.
     for (int attempt = 0; attempt < 50; ++attempt) {
       if (RemoveDirectoryA(FolderOf(directory_).c_str())) return;
-      if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED) return;
+      if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED)
+        return;
       Sleep(10);
     }
   }

@@ -18,8 +18,8 @@ std::string WithSeparator(std::string folder) {
 }  // namespace
 
 std::string CurrentDirectoryPath() {
-  return WithSeparator(QueryPath<char>(
-      [](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); }));
+  return WithSeparator(
+      QueryPath<char>([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); }));
 }
 
 std::string SystemDirectoryPath() {

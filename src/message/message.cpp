@@ -31,7 +31,8 @@ std::u8string WithWriteFailures(std::u8string_view first,
   std::u8string message(first);
   if (!failures.empty()) message += u8"\n";
   for (const WriteFailure& failure : failures) {
-    message += u8"\n无法写入 " + AnsiToUtf8(failure.folder) + u8"：" + SystemErrorText(failure.error);
+    message +=
+        u8"\n无法写入 " + AnsiToUtf8(failure.folder) + u8"：" + SystemErrorText(failure.error);
   }
   return message;
 }

@@ -238,7 +238,8 @@ TEST_F(AssembleTest, LongOutputIsDrainedAndShownInPart) {
   manyErrors.push_back("……（另有 3980 条信息从略）");
   const Case cases[] = {
       {"4000 errors", Repeated("foo bar baz", 4000), manyErrors},
-      {"a line longer than what is kept", "%error " + RepeatedString(kHanAnsi, 40000),
+      {"a line longer than what is kept",
+       "%error " + RepeatedString(kHanAnsi, 40000),
        {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
   };
   for (const Case& c : cases) {

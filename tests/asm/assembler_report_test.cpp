@@ -31,7 +31,8 @@ std::u8string Utf8(const std::string& ascii) { return {ascii.begin(), ascii.end(
 Lines LinesOf(const std::u8string& text) {
   Lines lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find(u8"\r\n", start)) != std::u8string::npos; start = end + 2) {
+  for (std::size_t end; (end = text.find(u8"\r\n", start)) != std::u8string::npos;
+       start = end + 2) {
     lines.push_back(text.substr(start, end - start));
   }
   lines.push_back(text.substr(start));
@@ -40,10 +41,10 @@ Lines LinesOf(const std::u8string& text) {
 
 // The message for `printed`, delivered in pieces of `piece` bytes, from a
 // source whose line 2 is the user's line 1.
-Lines Described(const std::string& printed, unsigned long exitCode = 1,
-                std::size_t piece = 1024) {
+Lines Described(const std::string& printed, unsigned long exitCode = 1, std::size_t piece = 1024) {
   ConsoleOutput output;
-  for (std::size_t at = 0; at < printed.size(); at += piece) output.Append(printed.substr(at, piece));
+  for (std::size_t at = 0; at < printed.size(); at += piece)
+    output.Append(printed.substr(at, piece));
   return LinesOf(DescribeAssemblyFailure(output, exitCode, "nasm.asm", 2));
 }
 
@@ -53,20 +54,25 @@ TEST(DescribeAssemblyFailure, NamesTheUsersLinesAndLeavesOtherLinesAsPrinted) {
     std::string printed;
     Lines lines;
   } cases[] = {
-      {"a location", "nasm.asm:3: error: parser: instruction expected\r\n",
+      {"a location",
+       "nasm.asm:3: error: parser: instruction expected\r\n",
        {u8"汇编失败：", u8"line 2: error: parser: instruction expected"}},
-      {"line breaks without a carriage return", "nasm.asm:2: error: a\nnasm.asm:4: warning: b\n",
+      {"line breaks without a carriage return",
+       "nasm.asm:2: error: a\nnasm.asm:4: warning: b\n",
        {u8"汇编失败：", u8"line 1: error: a", u8"line 3: warning: b"}},
-      {"the file as a whole", "nasm.asm: fatal: unable to open output file `nasm'\r\n",
+      {"the file as a whole",
+       "nasm.asm: fatal: unable to open output file `nasm'\r\n",
        {u8"汇编失败：", u8"fatal: unable to open output file `nasm'"}},
       // The header's own line is not the user's; nor is another file's.
       {"the header's line", "nasm.asm:1: error: x\r\n", {u8"汇编失败：", u8"nasm.asm:1: error: x"}},
       {"another file", "other.asm:3: error: x\r\n", {u8"汇编失败：", u8"other.asm:3: error: x"}},
       {"no number", "nasm.asm:x: error\r\n", {u8"汇编失败：", u8"nasm.asm:x: error"}},
       {"no colon after the number", "nasm.asm:3 error\r\n", {u8"汇编失败：", u8"nasm.asm:3 error"}},
-      {"empty lines are left out", "\r\n\r\nnasm.asm:5: error: x\r\n\r\n",
+      {"empty lines are left out",
+       "\r\n\r\nnasm.asm:5: error: x\r\n\r\n",
        {u8"汇编失败：", u8"line 4: error: x"}},
-      {"ANSI text becomes UTF-8", "nasm.asm:2: error: " + kHanAnsi + "\r\n",
+      {"ANSI text becomes UTF-8",
+       "nasm.asm:2: error: " + kHanAnsi + "\r\n",
        {u8"汇编失败：", u8"line 1: error: " + kHanUtf8}},
   };
   for (const auto& c : cases) {
@@ -85,7 +91,8 @@ TEST(DescribeAssemblyFailure, ShowsTheFirstTwentyLinesAndCountsTheRest) {
   const struct {
     std::size_t lines;
     const char8_t* more;
-  } cases[] = {{20, nullptr}, {21, u8"……（另有 1 条信息从略）"}, {4000, u8"……（另有 3980 条信息从略）"}};
+  } cases[] = {
+      {20, nullptr}, {21, u8"……（另有 1 条信息从略）"}, {4000, u8"……（另有 3980 条信息从略）"}};
   for (const auto& c : cases) {
     const Lines lines = Described(Times<std::string>("nasm.asm:2: error: x\r\n", c.lines));
     Lines expected(21, u8"line 1: error: x");
@@ -121,8 +128,8 @@ TEST(DescribeAssemblyFailure, CutsLongLinesOnACharacterBoundary) {
 
 TEST(ConsoleOutput, KeepsTheBeginningOnACharacterBoundaryAndCountsEveryLine) {
   // Pieces of 1000 bytes put the 64 KiB boundary inside a two-byte character.
-  const std::string printed = "x" + Times(kHanAnsi, ConsoleOutput::kKept) + "\r\n" +
-                              Times<std::string>("more\r\n", 5);
+  const std::string printed =
+      "x" + Times(kHanAnsi, ConsoleOutput::kKept) + "\r\n" + Times<std::string>("more\r\n", 5);
   ConsoleOutput output;
   for (std::size_t at = 0; at < printed.size(); at += 1000) output.Append(printed.substr(at, 1000));
   EXPECT_TRUE(output.truncated());
@@ -132,7 +139,8 @@ TEST(ConsoleOutput, KeepsTheBeginningOnACharacterBoundaryAndCountsEveryLine) {
 
   // A line split across pieces is one line; "\r" alone makes none.
   ConsoleOutput split;
-  for (const char* piece : {"nasm.asm:2: err", "or: x\r", "\n\r\n", "\r", "\nlast"}) split.Append(piece);
+  for (const char* piece : {"nasm.asm:2: err", "or: x\r", "\n\r\n", "\r", "\nlast"})
+    split.Append(piece);
   EXPECT_FALSE(split.truncated());
   EXPECT_EQ(split.lineCount(), 2u);
 }

@@ -16,7 +16,8 @@ struct Ran {
   std::string output;
 };
 
-Ran RunChild(const char* application, const std::string& commandLine, const std::string& directory) {
+Ran RunChild(const char* application, const std::string& commandLine,
+             const std::string& directory) {
   Ran ran;
   ran.run = RunHiddenChild(application, commandLine, directory,
                            [&ran](std::string_view piece) { ran.output += piece; });
