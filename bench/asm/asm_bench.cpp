@@ -63,7 +63,7 @@ int main() {
       varnock::AssembleText(kSample).size() != 21) {
     std::fprintf(stderr, "asm_bench: the assembler does not run here\n");
     for (const auto& message : recorder.messages()) {
-      std::fprintf(stderr, "  %s\n", message.text.c_str());
+      std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(message.text.c_str()));
     }
     return 1;
   }

@@ -14,7 +14,12 @@
 
 namespace varnock {
 
-// The two conversions behind the buttons.
+// The two conversions behind the buttons, and the program's one way with
+// errors: a command returns its value (the empty text, or nullopt, after a
+// failure) and has told the user why in a message box before it returns; it
+// throws nothing, and a result too large to show is such a failure. The
+// window tells the rest the same way (a text its box refuses, an exception
+// that escapes all the same). Nothing fails without a word.
 struct Commands {
   // Assembly text to the literal that replaces the byte-set box.
   std::function<Text(const Text&)> assemble;
@@ -29,10 +34,9 @@ inline constexpr char kSampleProgram[] =
     "push 10\r\nmov ecx,401000\r\nmov ecx,[ecx+10]\r\nmov ecx,[ecx+28]\r\n"
     "mov eax,401000\r\ncall eax\r\nretn";
 
-// The start routine: enters the program directory, starts the utility module,
-// opens the main window and runs the message loop until no window of the
-// program remains. Returns the process exit code; the routines registered to
-// run at exit run once the caller's WinMain has returned.
+// The start routine: enters the program directory, opens the main window and
+// runs the message loop until no window of the program remains. Returns the
+// process exit code.
 int RunApplication(HINSTANCE instance, Commands commands);
 
 }  // namespace varnock

@@ -4,17 +4,23 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "app/key_handling.h"
 #include "app/main_window.h"
 #include "code_page/code_page.h"
+#include "message/message.h"
 
 namespace varnock {
 namespace {
 
 // The icon's resource id in varnock.rc.
 constexpr int kIconResource = 1;
+
+constexpr const char8_t* kCommandCaption = u8"出错";
+constexpr const char8_t* kResultTooLarge = u8"结果太大，无法显示：内存不足。";
+constexpr const char8_t* kCommandFailed = u8"转换意外失败，两个编辑框保持原样。";
 
 int IndexOf(Control control) { return static_cast<int>(control); }
 
@@ -211,8 +217,8 @@ Text MainWindow::ReadText(Control box) const {
   return Narrow(text, CP_ACP);
 }
 
-void MainWindow::WriteText(Control box, const Text& text) {
-  SetWindowTextW(ControlHandle(box), Widen(text, CP_ACP).c_str());
+bool MainWindow::WriteText(Control box, const Text& text) {
+  return SetWindowTextW(ControlHandle(box), Widen(text, CP_ACP).c_str()) != 0;
 }
 
 void MainWindow::SelectAll(Control box) {
@@ -247,13 +253,18 @@ void MainWindow::OnClicked(Control button) {
 }
 
 void MainWindow::RunCommand(Control button) {
+  // The commands tell their own failures; what is left is a result that the
+  // edit box cannot hold, and that is said too rather than lost.
+  bool shown = true;
   if (button == Control::按钮_汇编转字节集) {
-    WriteText(Control::编辑框_字节集内容, commands_.assemble(ReadText(Control::编辑框_汇编内容)));
+    shown = WriteText(Control::编辑框_字节集内容,
+                      commands_.assemble(ReadText(Control::编辑框_汇编内容)));
   } else if (button == Control::按钮_字节集转汇编) {
     if (auto listing = commands_.disassemble(ReadText(Control::编辑框_字节集内容))) {
-      WriteText(Control::编辑框_汇编内容, *listing);
+      shown = WriteText(Control::编辑框_汇编内容, *listing);
     }
   }
+  if (!shown) ShowErrorMessage(kCommandCaption, kResultTooLarge);
 }
 
 void MainWindow::RememberFocus() {
@@ -323,11 +334,16 @@ bool MainWindow::OnCommand(WORD notification, HWND control) {
   if (notification != BN_CLICKED || !control) return false;
   const std::optional<Control> button = ControlOf(control);
   if (!button) return false;
-  // No exception may cross the window procedure back into the system;
-  // a command that fails this way leaves both boxes as they were.
+  // No exception may cross the window procedure back into the system. The
+  // commands throw nothing; what is left is the window's own copies of a
+  // box's text, which can run out of memory. Either way the user is told,
+  // and the boxes stay as they were.
   try {
     OnClicked(*button);
+  } catch (const std::bad_alloc&) {
+    ShowErrorMessage(kCommandCaption, kResultTooLarge);
   } catch (...) {
+    ShowErrorMessage(kCommandCaption, kCommandFailed);
   }
   return true;
 }

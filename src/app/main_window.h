@@ -43,8 +43,9 @@ class MainWindow {
 
   // A copy of an edit box's whole text, as ANSI Text.
   Text ReadText(Control box) const;
-  // Replaces an edit box's whole text.
-  void WriteText(Control box, const Text& text);
+  // Replaces an edit box's whole text; false when the box refused it (a
+  // text too large for it), which leaves the box as it was.
+  bool WriteText(Control box, const Text& text);
   // Selects the whole text of an edit box, caret at its end, and scrolls the
   // caret into view.
   void SelectAll(Control box);

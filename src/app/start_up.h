@@ -1,31 +1,12 @@
-// Internal to src/app: the steps of the start routine before the window
-// opens, and the routines run at exit.
+// Internal to src/app: the step of the start routine before the window
+// opens.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace varnock {
-
-// The full file name of the running executable, however long it is.
-std::wstring ModuleFileName();
-
-// The directory part of a module file name: everything before the last "\".
-// A drive root keeps its "\" ("C:\"), since "C:" alone names the drive's
-// current directory rather than its root.
-std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName);
 
 // Makes the program directory the process's current directory, for the
 // program's whole life (the assembler's temporary files live there).
 // False if the system refused.
 bool EnterProgramDirectory();
-
-// Registers a routine to run when the process exits. The routines run in the
-// order of their registration, after WinMain has returned.
-void RunAtExit(void (*routine)());
-
-// The utility module's start-up: sets up its program-wide state and registers
-// its clean-up with RunAtExit. Nothing in the program reads that state.
-void StartUtilityModule();
 
 }  // namespace varnock

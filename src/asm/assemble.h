@@ -15,12 +15,10 @@ namespace varnock {
 // a message.
 ByteSet AssembleText(const Text& text);
 
-// The work directory, where an assembly's temporary files lie: the
-// process's current directory followed by "\".
-Text WorkDirectoryPath();
-
 // The assemble command: the byte-set literal of AssembleText(text), the
 // empty text after any failure. The window puts it in the byte-set box.
+// Throws nothing: a text or a result too large for this process is told in
+// a "出错" message box, like every other failure.
 Text AssembleCommand(const Text& assemblyText);
 
 }  // namespace varnock

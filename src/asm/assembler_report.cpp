@@ -49,6 +49,12 @@ std::string RelocateLine(std::string_view line, std::string_view sourceName, int
          std::string(end, rest.data() + rest.size());
 }
 
+// A number's decimal digits, which are the same in ASCII and UTF-8.
+std::u8string Decimal(unsigned long long value) {
+  const std::string digits = std::to_string(value);
+  return {digits.begin(), digits.end()};
+}
+
 }  // namespace
 
 void ConsoleOutput::Append(std::string_view piece) {
@@ -70,9 +76,9 @@ void ConsoleOutput::Append(std::string_view piece) {
   }
 }
 
-std::string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
-                                    std::string_view sourceName, int firstLine) {
-  std::string text = "汇编失败：";
+std::u8string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
+                                      std::string_view sourceName, int firstLine) {
+  std::u8string text = u8"汇编失败：";
   std::string_view rest = output.kept();
   std::size_t shown = 0;
   while (!rest.empty() && shown < kShownLines) {
@@ -88,13 +94,13 @@ std::string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long e
       relocated.resize(CharacterBoundary(relocated, kLineWidth));
       cut = true;
     }
-    text += "\r\n" + AnsiToUtf8(relocated) + (cut ? "…" : "");
+    text += u8"\r\n" + AnsiToUtf8(relocated) + (cut ? u8"…" : u8"");
     ++shown;
   }
   if (shown == 0) {
-    text += "NASM没有给出错误信息（退出码 " + std::to_string(exitCode) + "）";
+    text += u8"NASM没有给出错误信息（退出码 " + Decimal(exitCode) + u8"）";
   } else if (output.lineCount() > shown) {
-    text += "\r\n……（另有 " + std::to_string(output.lineCount() - shown) + " 条信息从略）";
+    text += u8"\r\n……（另有 " + Decimal(output.lineCount() - shown) + u8" 条信息从略）";
   }
   return text;
 }

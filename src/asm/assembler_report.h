@@ -33,7 +33,7 @@ class ConsoleOutput {
   bool inLine_ = false;  // a counted line has begun and not yet ended
 };
 
-// The UTF-8 text of the message box for a run that ended with `exitCode`
+// The text of the message box for a run that ended with `exitCode`
 // (not 0) after printing `output`. Each location "<sourceName>:N:" at a
 // line's start becomes "line N-firstLine+1:", the line number in the user's
 // text, whose first line is line `firstLine` of the source file; a line that
@@ -41,7 +41,7 @@ class ConsoleOutput {
 // must fit on a screen: it shows the first lines, each cut to a width on a
 // character boundary (a cut line ends in "…"), then how many lines are left
 // out. Always says that assembly failed, even without output.
-std::string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
-                                    std::string_view sourceName, int firstLine);
+std::u8string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
+                                      std::string_view sourceName, int firstLine);
 
 }  // namespace varnock

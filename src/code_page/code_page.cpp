@@ -1,9 +1,11 @@
 // Conversions between UTF-8, the ANSI code page and UTF-16.
 #include "code_page/code_page.h"
 
+#include <windows.h>
+
 namespace varnock {
 
-std::wstring Widen(std::string_view text, UINT codePage) {
+std::wstring Widen(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
   const int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
@@ -13,7 +15,7 @@ std::wstring Widen(std::string_view text, UINT codePage) {
   return wide;
 }
 
-std::string Narrow(std::wstring_view text, UINT codePage) {
+std::string Narrow(std::wstring_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
   const int size =
@@ -24,8 +26,19 @@ std::string Narrow(std::wstring_view text, UINT codePage) {
   return narrow;
 }
 
-std::string AnsiToUtf8(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+// The same bytes read as the other character type: what UTF-8 means for
+// the conversions is the code page they are told, not the type.
+std::wstring Widen(std::u8string_view utf8) {
+  return Widen({reinterpret_cast<const char*>(utf8.data()), utf8.size()}, CP_UTF8);
+}
 
-std::string Utf8ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+std::u8string NarrowToUtf8(std::wstring_view text) {
+  const std::string utf8 = Narrow(text, CP_UTF8);
+  return {utf8.begin(), utf8.end()};
+}
+
+std::u8string AnsiToUtf8(std::string_view ansi) { return NarrowToUtf8(Widen(ansi, CP_ACP)); }
+
+std::string Utf8ToAnsi(std::u8string_view utf8) { return Narrow(Widen(utf8), CP_ACP); }
 
 }  // namespace varnock

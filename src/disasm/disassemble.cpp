@@ -1,15 +1,18 @@
 // The disassemble command: stage and bind the decoding library, then list the bytes.
 #include "disasm/disassemble.h"
 
+#include <new>
+
 #include "code_page/code_page.h"
 #include "disasm/library_binding.h"
 #include "disasm/listing.h"
+#include "message/message.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
 
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
-  if (bytes.empty()) return Utf8ToAnsi("字节集长度不可为0");
+  if (bytes.empty()) return Utf8ToAnsi(u8"字节集长度不可为0");
   const ToolImage& image = DisassemblerImage();
   const DisasmEntry entry = BoundDisasmEntry(StageToolImage(image.bytes, image.fileName));
   if (!entry) return std::nullopt;
@@ -17,7 +20,12 @@ std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
 }
 
 std::optional<Text> DisassembleCommand(const Text& literalText) {
-  return DisassembleByteSet(ParseByteSetLiteral(literalText));
+  try {
+    return DisassembleByteSet(ParseByteSetLiteral(literalText));
+  } catch (const std::bad_alloc&) {
+  }
+  ShowErrorMessage(u8"错误", u8"结果太大，无法显示：内存不足。");
+  return std::nullopt;
 }
 
 }  // namespace varnock

@@ -19,7 +19,8 @@ std::optional<Text> DisassembleByteSet(const ByteSet& bytes);
 
 // The text for the assembly box from the text of the byte-set box (ANSI
 // both): DisassembleByteSet of the parsed literal. nullopt: leave both boxes
-// as they are.
+// as they are. Throws nothing: a literal or a listing too large for this
+// process is told in an "错误" message box and gives nullopt.
 std::optional<Text> DisassembleCommand(const Text& literalText);
 
 }  // namespace varnock

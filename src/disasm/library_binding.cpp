@@ -38,9 +38,11 @@ DisasmEntry BoundDisasmEntry(const StagedTool& staged) {
     }
   }
   // A library without the entry is freed here, so that a corrected file of
-  // the same name is loaded afresh by the next command.
-  ShowErrorMessage("错误",
-                   WithWriteFailures("无法加载 qvbeae.dll 或找不到其中的 _Disasm@4", staged.failures));
+  // the same name is loaded afresh by the next command. A library that does
+  // not bind ends this command only: the message says so, and the program
+  // goes on, since the assemble command does not need it.
+  ShowErrorMessage(u8"错误", WithWriteFailures(u8"无法加载 qvbeae.dll 或找不到其中的 _Disasm@4",
+                                               staged.failures));
   return nullptr;
 }
 

@@ -17,12 +17,15 @@ constexpr std::size_t kTextSize = sizeof(DisasmRecord::CompleteInstr);
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// Copies the record's text, lowered, to out and returns the end of the line.
-// The text is taken eight characters at a time while they are ASCII, which
-// keeps the copy small next to the decoding; the first character of 0x80 or
+// Copies the record's text (up to its first NUL, or the whole field) to
+// out, lowered as CopyLowerCaseAscii does, and returns the end of the line.
+// The text is taken eight characters at a time while they are ASCII: a
+// character at a time (a search for the NUL, then CopyLowerCaseAscii) kept
+// the command below 0.8 of the bare decoding loop in bench/disasm under
+// Wine, eight at a time it stays near 0.9. The first character of 0x80 or
 // above hands the rest to CopyLowerCaseAscii. Writes up to 7 bytes beyond
 // the returned end. Words are little-endian, as on every Windows target.
-char* CopyInstructionText(const char* text, char* out) {
+char* CopyLoweredInstructionText(const char* text, char* out) {
   for (std::size_t i = 0; i < kTextSize; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text + i, 8);
@@ -57,46 +60,36 @@ std::vector<std::uint8_t> PaddedCode(std::span<const std::uint8_t> bytes) {
 
 Text DecodeListing(DisasmEntry entry, std::span<const std::uint8_t> bytes) {
   const std::vector<std::uint8_t> code = PaddedCode(bytes);
-  const std::size_t length = bytes.size();
-  // Room for the longest line, its "\r\n", and the 7 bytes the copy may
-  // write beyond it.
+  Text listing = "\r\n";
+  // About 7 characters per byte of code (a 3-byte instruction gives a line
+  // of some 20): room for 8 keeps most listings from moving as they grow.
+  listing.reserve(2 + 8 * bytes.size());
+  // Lines go through a buffer on the stack and are appended to the listing
+  // a block at a time, as the formatter does: an append per line calls the
+  // C runtime's memcpy for every line, which bench/disasm shows as a good
+  // part of the command's own cost. kLineRoom: the longest line, its
+  // "\r\n", and the 7 bytes the copy may write beyond it.
   constexpr std::size_t kLineRoom = kTextSize + 2 + 7;
-  // The lines are written straight into the text, which is lengthened a
-  // step at a time ahead of them and cut to what was written at the end.
-  // About 7 characters per byte of compiled code (a 3-byte instruction gives
-  // a line of some 20): reserving 8 keeps most listings from moving.
-  constexpr std::size_t kStep = 64 * 1024;
-  Text listing;
-  listing.reserve(2 + kLineRoom + length * 8);
-  listing.resize(2 + kLineRoom);
-  char* out = listing.data();
-  *out++ = '\r';
-  *out++ = '\n';
-
+  char block[64 * kLineRoom];
+  char* out = block;
   DisasmRecord record{};
   record.Options = kPrefixedNumeral;
   const auto start = reinterpret_cast<std::uintptr_t>(code.data());
   std::size_t position = 0;
-  while (position < length) {
+  while (position < bytes.size()) {
     record.EIP = start + position;
     const std::int32_t result = entry(&record);
     if (result <= 0) break;  // kOutOfBlock, kUnknownOpcode, or no sensible length
-    const std::size_t used = static_cast<std::size_t>(out - listing.data());
-    if (listing.size() - used < kLineRoom) {
-      // Within the reserved capacity a step at a time; past it the text
-      // grows geometrically.
-      const std::size_t spare = listing.capacity() - listing.size();
-      listing.resize(listing.size() + std::max(kLineRoom, std::min(kStep, spare)));
-      out = listing.data() + used;
+    if (block + sizeof block - out < static_cast<std::ptrdiff_t>(kLineRoom)) {
+      listing.append(block, static_cast<std::size_t>(out - block));
+      out = block;
     }
-    // Each line is lowered on its own: the "\r\n" after it holds no
-    // letter, so this equals lowering the whole text afterwards.
-    out = CopyInstructionText(record.CompleteInstr, out);
+    out = CopyLoweredInstructionText(record.CompleteInstr, out);
     *out++ = '\r';
     *out++ = '\n';
     position += static_cast<std::size_t>(result);
   }
-  listing.resize(static_cast<std::size_t>(out - listing.data()));
+  listing.append(block, static_cast<std::size_t>(out - block));
   return listing;
 }
 

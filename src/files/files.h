@@ -1,16 +1,18 @@
 // The Windows file services the bridges and the shell share: owned kernel
 // handles, whole-file reads and writes (the temporary files of an assembly,
-// the staged tool images), and paths that a Windows function writes into the
-// caller's buffer (the current directory, the system directory, a module's
-// file name), read whole however long they are.
+// the staged tool images), the paths the program works with (the current,
+// system, per-user and temporary folders, the executable's file name), and
+// the processes it starts or asks about.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +57,32 @@ class ScopedHandle {
   HANDLE handle_ = nullptr;
 };
 
+// A search of a folder's entries (FindFirstFile), closed when the owner goes
+// out of scope.
+class ScopedSearch {
+ public:
+  // Searches for the entries that match `pattern` (ANSI, wildcards in its
+  // last part); the first one, if any, is entry().
+  explicit ScopedSearch(const std::string& pattern)
+      : handle_(FindFirstFileA(pattern.c_str(), &entry_)) {}
+  ~ScopedSearch() {
+    if (found()) FindClose(handle_);
+  }
+  ScopedSearch(const ScopedSearch&) = delete;
+  ScopedSearch& operator=(const ScopedSearch&) = delete;
+
+  // False when nothing matched, or the search failed (GetLastError says why).
+  bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // The entry the search stands on; only while found() holds.
+  const WIN32_FIND_DATAA& entry() const { return entry_; }
+  // Moves to the next entry; false when there is none.
+  bool Next() { return FindNextFileA(handle_, &entry_) != 0; }
+
+ private:
+  WIN32_FIND_DATAA entry_;
+  HANDLE handle_;
+};
+
 // A folder (ANSI, as the user would look for it) that a file could not be
 // written into, and the system's error code for why.
 struct WriteFailure {
@@ -94,5 +122,65 @@ std::basic_string<Char> QueryPath(Query query) {
     path.resize(std::min(kLongestPath, answer > size ? answer : 2 * size));
   }
 }
+
+// Paths are ANSI text (code page 936), the program's Text, except the
+// executable's own file name, which is read whole in UTF-16. Each folder is
+// queried anew on every call and given with a trailing "\".
+
+// The process's current directory; empty if the query fails. The program
+// keeps it at the program directory, so an assembly's files lie there.
+std::string CurrentDirectoryPath();
+
+// The Windows system directory as the system reports it.
+std::string SystemDirectoryPath();
+
+// The folder of this user's own copies of the tools,
+// "%LOCALAPPDATA%\Varnock\"; empty if the system names no such folder. It
+// is not created here.
+std::string PerUserToolDirectoryPath();
+
+// The user's temporary directory (TMP, TEMP, ...); empty if the query fails.
+std::string TemporaryDirectoryPath();
+
+// The full file name of the running executable, however long it is.
+std::wstring ModuleFileName();
+
+// The directory part of a module file name: everything before the last "\".
+// A drive root keeps its "\" ("C:\"), since "C:" alone names the drive's
+// current directory rather than its root.
+std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName);
+
+// The folder part of a path, without its trailing "\", as the user would
+// look for it.
+std::string FolderOf(const std::string& path);
+
+// True when a file or directory of that path exists; its content is not
+// looked at.
+bool PathExists(const std::string& path);
+
+// How a hidden child process went: it ran and ended, or it never started
+// because the pipe for its output or the process could not be created.
+struct HiddenChildRun {
+  enum class Outcome { kEnded, kNoPipe, kNotStarted };
+  Outcome outcome = Outcome::kNotStarted;
+  // The system's error code when it did not start.
+  DWORD error = 0;
+  // The exit code once it ended; STILL_ACTIVE if that could not be read.
+  DWORD exitCode = 0;
+};
+
+// Runs `commandLine` as a console process without a window, in `directory`
+// (the current directory when empty), and waits for it to end. Everything
+// it prints on standard output and standard error goes to `output`, piece by
+// piece as it is read. `application` is the executable to start, or null to
+// let the system find the command line's first word by its search order.
+HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
+                              const std::string& directory,
+                              const std::function<void(std::string_view)>& output);
+
+// Whether the process of that id runs. An id that cannot be opened for
+// want of rights belongs to a process that runs (another user's); this
+// process itself always runs.
+bool ProcessRuns(DWORD processId);
 
 }  // namespace varnock

@@ -1,7 +1,9 @@
 // The byte-set literal: the notation "{" decimal byte values separated by ","
 // "}" in which a host language writes raw machine code ({144,195} is nop,
 // ret). This is the one place that defines it; both conversions are pure
-// functions that never fail and report nothing.
+// functions that report nothing. Their one failure is a result too large for
+// this process: std::bad_alloc, or std::length_error where a literal would be
+// longer than a string can be. The commands turn either into a message.
 #pragma once
 
 #include <cstdint>

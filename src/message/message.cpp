@@ -13,24 +13,26 @@ namespace {
 
 MessageRecorder* g_recorder = nullptr;
 
-// The system's own text for an error code (UTF-8, in the user's language),
-// without its line break; the code itself where the system has no text.
-std::string SystemErrorText(DWORD error) {
+// The system's own text for an error code, in the user's language, without
+// its line break; the code itself where the system has no text.
+std::u8string SystemErrorText(DWORD error) {
   wchar_t text[512];
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 error, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
   while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n')) --length;
-  if (length == 0) return "错误 " + std::to_string(error);
-  return Narrow({text, length}, CP_UTF8);
+  if (length == 0) return u8"错误 " + NarrowToUtf8(std::to_wstring(error));
+  return NarrowToUtf8({text, length});
 }
 
 }  // namespace
 
-std::string WithWriteFailures(std::string_view first, const std::vector<WriteFailure>& failures) {
-  std::string message(first);
-  if (!failures.empty()) message += "\n";
+std::u8string WithWriteFailures(std::u8string_view first,
+                                const std::vector<WriteFailure>& failures) {
+  std::u8string message(first);
+  if (!failures.empty()) message += u8"\n";
   for (const WriteFailure& failure : failures) {
-    message += "\n无法写入 " + AnsiToUtf8(failure.folder) + "：" + SystemErrorText(failure.error);
+    message +=
+        u8"\n无法写入 " + AnsiToUtf8(failure.folder) + u8"：" + SystemErrorText(failure.error);
   }
   return message;
 }
@@ -39,12 +41,12 @@ MessageRecorder::MessageRecorder() : previous_(g_recorder) { g_recorder = this; 
 
 MessageRecorder::~MessageRecorder() { g_recorder = previous_; }
 
-void ShowErrorMessage(std::string_view caption, std::string_view text) {
+void ShowErrorMessage(std::u8string_view caption, std::u8string_view text) {
   if (g_recorder) {
-    g_recorder->messages_.push_back({std::string(caption), std::string(text)});
+    g_recorder->messages_.push_back({std::u8string(caption), std::u8string(text)});
     return;
   }
-  MessageBoxW(nullptr, Widen(text, CP_UTF8).c_str(), Widen(caption, CP_UTF8).c_str(),
+  MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 

@@ -1,6 +1,7 @@
 // Error messages shown to the user: the one place where a command talks to
-// the user outside its edit box. Texts are UTF-8 here and reach the system as
-// UTF-16, so the Chinese messages show correctly whatever the code page.
+// the user outside its edit box. Texts are UTF-8 here (std::u8string, so that
+// no ANSI text slips in) and reach the system as UTF-16, so the Chinese
+// messages show correctly whatever the code page.
 #pragma once
 
 #include <string>
@@ -14,20 +15,21 @@ namespace varnock {
 // Shows a message box with an OK button and the error icon, without an owner
 // window and modal to every window of the program (MB_OK | MB_ICONERROR |
 // MB_TASKMODAL). Returns when the user has closed it.
-void ShowErrorMessage(std::string_view caption, std::string_view text);
+void ShowErrorMessage(std::u8string_view caption, std::u8string_view text);
 
-// The message `first` (UTF-8) followed, below it, by one line for each
-// folder that could not be written: "无法写入 <folder>：<the system's own
-// text for the error>". `first` alone when there are none.
-std::string WithWriteFailures(std::string_view first, const std::vector<WriteFailure>& failures);
+// The message `first` followed, below it, by one line for each folder that
+// could not be written: "无法写入 <folder>：<the system's own text for the
+// error>". `first` alone when there are none.
+std::u8string WithWriteFailures(std::u8string_view first,
+                                const std::vector<WriteFailure>& failures);
 
 // While one of these lives, ShowErrorMessage records its messages here
 // instead of showing a box: for tests, which must not block on a modal box.
 class MessageRecorder {
  public:
   struct Message {
-    std::string caption;
-    std::string text;
+    std::u8string caption;
+    std::u8string text;
   };
 
   MessageRecorder();
@@ -39,7 +41,7 @@ class MessageRecorder {
   void Clear() { messages_.clear(); }
 
  private:
-  friend void ShowErrorMessage(std::string_view, std::string_view);
+  friend void ShowErrorMessage(std::u8string_view, std::u8string_view);
   std::vector<Message> messages_;
   MessageRecorder* previous_;
 };

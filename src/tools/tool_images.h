@@ -22,27 +22,14 @@ struct ToolImage {
   const char* fileName;
 };
 
-// The images and their names come from the build's list in
-// src/tools/CMakeLists.txt, which also defines these two.
+// The images are the built files that tool_images.S embeds; tool_images.cpp
+// defines these two.
 
 // NASM as a Windows console executable, staged as "qvnasm.exe".
 const ToolImage& AssemblerImage();
 
 // The decoding library, staged as "qvbeae.dll".
 const ToolImage& DisassemblerImage();
-
-// The Windows system directory as the system reports it, with a trailing
-// "\". Queried anew on every call.
-std::string SystemDirectoryPath();
-
-// The folder of this user's own copies of the tools,
-// "%LOCALAPPDATA%\Varnock\", with a trailing "\"; empty if the system names
-// no such folder. It is not created here.
-std::string PerUserToolDirectoryPath();
-
-// True when a file or directory of that path exists; its content is not
-// looked at.
-bool PathExists(const std::string& path);
 
 // Where the commands find a staged tool. They name it by its bare file name
 // first, so that the system's search order holds (an entry in the program

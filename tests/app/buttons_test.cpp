@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include <memory>
+#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "app/main_window.h"
+#include "message/message.h"
 #include "window_fixture.h"
 
 namespace varnock {
@@ -56,15 +57,11 @@ TEST_F(Buttons, NoDisassemblyLeavesBothBoxes) {
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144,195}");
 }
 
-TEST_F(Buttons, WhateverACommandThrowsLeavesBothBoxesAndTheWindowWorking) {
-  int calls = 0;
+TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorking) {
+  MessageRecorder recorder;
   Commands throwing;
-  throwing.assemble = [&calls](const Text&) -> Text {
-    ++calls;
-    throw std::runtime_error("assembly failed");
-  };
-  throwing.disassemble = [&calls](const Text&) -> std::optional<Text> {
-    ++calls;
+  throwing.assemble = [](const Text&) -> Text { throw std::bad_alloc(); };
+  throwing.disassemble = [](const Text&) -> std::optional<Text> {
     throw 42;  // not a std::exception
   };
   window_.reset();
@@ -74,10 +71,11 @@ TEST_F(Buttons, WhateverACommandThrowsLeavesBothBoxesAndTheWindowWorking) {
   window_->WriteText(Control::编辑框_字节集内容, "{144}");
   Click(Control::按钮_字节集转汇编);
   Click(Control::按钮_汇编转字节集);
-  Click(Control::按钮_字节集转汇编);
-  EXPECT_EQ(calls, 3);
   EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144}");
+  ASSERT_EQ(recorder.messages().size(), 2u);
+  EXPECT_EQ(recorder.messages()[0].text, u8"转换意外失败，两个编辑框保持原样。");
+  EXPECT_EQ(recorder.messages()[1].text, u8"结果太大，无法显示：内存不足。");
 }
 
 TEST_F(Buttons, TextsCrossAsAnsi) {

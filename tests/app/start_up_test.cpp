@@ -1,5 +1,5 @@
-// The start-up steps that can run inside a test: the program directory and
-// entering it.
+// The start-up steps that can run inside a test: entering the program
+// directory.
 #include "app/start_up.h"
 
 #include <gtest/gtest.h>
@@ -7,26 +7,10 @@
 
 #include <string>
 
+#include "files/files.h"
+
 namespace varnock {
 namespace {
-
-TEST(ProgramDirectory, IsTheModuleNameCutAtTheLastBackslash) {
-  const struct {
-    const wchar_t* moduleFileName;
-    const wchar_t* directory;
-  } cases[] = {
-      {L"C:\\Program Files\\Varnock\\varnock.exe", L"C:\\Program Files\\Varnock"},
-      {L"Z:\\a.b\\c\\varnock.exe", L"Z:\\a.b\\c"},
-      // A root keeps its backslash: "C:" alone is the drive's current directory.
-      {L"C:\\varnock.exe", L"C:\\"},
-      {L"\\\\?\\C:\\varnock.exe", L"\\\\?\\C:\\"},
-      {L"\\\\server\\share\\varnock.exe", L"\\\\server\\share"},
-      {L"varnock.exe", L""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ProgramDirectoryOf(c.moduleFileName), c.directory) << c.moduleFileName;
-  }
-}
 
 TEST(ProgramDirectory, BecomesTheCurrentDirectory) {
   const std::wstring module = ModuleFileName();

@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "code_page/code_page.h"
+#include "files/files.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 
@@ -42,14 +43,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 Names EntriesOf(const std::string& directory) {
   Names names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  ScopedSearch search(directory + "\\*");
+  if (!search.found()) return names;
   do {
-    std::string name = data.cFileName;
+    std::string name = search.entry().cFileName;
     if (name != "." && name != "..") names.insert(name);
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  } while (search.Next());
   return names;
 }
 
@@ -139,9 +138,14 @@ class AssembleTest : public ::testing::Test {
 
   static std::string StagedAssembler() { return SystemDirectoryPath() + "qvnasm.exe"; }
 
+  // The recorded messages' UTF-8 bytes, to compare with the tables' UTF-8
+  // literals and lines.
   Messages Recorded() const {
     Messages messages;
-    for (const auto& m : recorder_->messages()) messages.emplace_back(m.caption, m.text);
+    for (const auto& m : recorder_->messages()) {
+      messages.emplace_back(std::string(m.caption.begin(), m.caption.end()),
+                            std::string(m.text.begin(), m.text.end()));
+    }
     return messages;
   }
 
@@ -216,59 +220,25 @@ TEST_F(AssembleTest, ReportsTheAssemblersErrorAtTheUsersLine) {
   EXPECT_EQ(EntriesOf(work_), Names{});
 }
 
-// More messages than the pipe buffers or the message keeps: the bridge goes
-// on draining (a child blocked on a full pipe would never end) and shows the
-// first of them, then how many more there are.
-TEST_F(AssembleTest, ManyErrorsAreDrainedAndShownInPart) {
-  struct Case {
-    int errors;
-    std::size_t shown;
-    const char* more;
-  };
-  const Case cases[] = {
-      {20, 20, nullptr},
-      {21, 20, "……（另有 1 条信息从略）"},
-      {60, 20, "……（另有 40 条信息从略）"},
-      {4000, 20, "……（另有 3980 条信息从略）"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.errors);
-    EXPECT_EQ(AssembleCommand(Repeated("foo bar baz", c.errors)), "");
-    Lines expected = {"汇编失败："};
-    for (std::size_t line = 1; line <= c.shown; ++line) {
-      expected.push_back("line " + std::to_string(line) + ": error: parser: instruction expected");
-    }
-    if (c.more) expected.push_back(c.more);
-    const Messages messages = Recorded();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(LinesOf(messages[0].second), expected);
-    EXPECT_EQ(EntriesOf(work_), Names{});
-    recorder_->Clear();
-  }
-}
-
-// A long line is cut to a width, on a character boundary, so that a
-// two-byte character is shown whole or not at all; a line longer than all
-// that is kept of the output shows its beginning too.
-TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
+// Through the real pipe and assembler, more than the pipe buffers and the
+// message keeps: the bridge goes on draining (a child blocked on a full pipe
+// would never end), shows the first messages and counts the rest; a line
+// longer than all that is kept shows its beginning. The report's rules
+// themselves are tested on their own (assembler_report_test.cpp).
+TEST_F(AssembleTest, LongOutputIsDrainedAndShownInPart) {
   struct Case {
     const char* what;
     Text text;
     Lines lines;
   };
+  Lines manyErrors = {"汇编失败："};
+  for (int line = 1; line <= 20; ++line) {
+    manyErrors.push_back("line " + std::to_string(line) + ": error: parser: instruction expected");
+  }
+  manyErrors.push_back("……（另有 3980 条信息从略）");
   const Case cases[] = {
-      {"short",
-       "nop\r\n%error x" + RepeatedString(kHanAnsi, 10),
-       {"汇编失败：", "line 2: error: x" + RepeatedString(kHanUtf8, 10)}},
-      // 80 bytes: "line 1: error: x" and 32 characters; without the "x" the
-      // width ends inside the 33rd.
-      {"cut after a character",
-       "%error x" + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: x" + RepeatedString(kHanUtf8, 32) + "…"}},
-      {"cut inside a character",
-       "%error " + RepeatedString(kHanAnsi, 100),
-       {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
-      {"longer than what is kept",
+      {"4000 errors", Repeated("foo bar baz", 4000), manyErrors},
+      {"a line longer than what is kept",
        "%error " + RepeatedString(kHanAnsi, 40000),
        {"汇编失败：", "line 1: error: " + RepeatedString(kHanUtf8, 32) + "…"}},
   };
@@ -278,6 +248,7 @@ TEST_F(AssembleTest, LongLinesShowTheirBeginning) {
     const Messages messages = Recorded();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(LinesOf(messages[0].second), c.lines);
+    EXPECT_EQ(EntriesOf(work_), Names{});
     recorder_->Clear();
   }
 }
@@ -361,7 +332,7 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
   ASSERT_TRUE(CreateDirectoryA(outer.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
   ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
-  EXPECT_EQ(WorkDirectoryPath(), deep + "\\");
+  EXPECT_EQ(CurrentDirectoryPath(), deep + "\\");
 
   // The source file's path is too long for the file functions, so the run
   // takes a folder of its own in the temporary directory.
@@ -373,7 +344,7 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
 }
 
 TEST_F(AssembleTest, WorksInADirectoryWithAChineseName) {
-  const std::string chinese = work_ + "\\" + Utf8ToAnsi("汇编目录");
+  const std::string chinese = work_ + "\\" + Utf8ToAnsi(u8"汇编目录");
   if (!CreateDirectoryA(chinese.c_str(), nullptr)) {
     // Wine maps such a name to a Unix file name only under a Unix locale
     // that the system has (zh_CN.UTF-8 generated).
@@ -412,8 +383,10 @@ TEST_F(AssembleTest, SourceFileRefusedEverywhereGivesTheFirstMessageWithTheFolde
   EXPECT_EQ(messages[0].first, "出错");
   const std::string& text = messages[0].second;
   EXPECT_EQ(text.substr(0, text.find('\n')), kSourceFileFailed);
-  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(work_) + "："), std::string::npos) << text;
-  EXPECT_NE(text.find("无法写入 " + AnsiToUtf8(missing) + "："), std::string::npos) << text;
+  for (const std::string& folder : {work_, missing}) {
+    const std::u8string line = u8"无法写入 " + AnsiToUtf8(folder) + u8"：";
+    EXPECT_NE(text.find(std::string(line.begin(), line.end())), std::string::npos) << text;
+  }
   EXPECT_EQ(EntriesOf(work_), Names{"nasm.asm"});
 }
 

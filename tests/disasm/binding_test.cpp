@@ -37,9 +37,9 @@ Text ProgramDirectoryPath() {
 void ExpectBindingMessages(const MessageRecorder& recorder, std::size_t count) {
   ASSERT_EQ(recorder.messages().size(), count);
   for (const MessageRecorder::Message& message : recorder.messages()) {
-    EXPECT_EQ(message.caption, "错误");
-    EXPECT_NE(message.text.find("qvbeae.dll"), std::string::npos) << message.text;
-    EXPECT_NE(message.text.find("_Disasm@4"), std::string::npos) << message.text;
+    EXPECT_EQ(message.caption, u8"错误");
+    EXPECT_NE(message.text.find(u8"qvbeae.dll"), std::u8string::npos);
+    EXPECT_NE(message.text.find(u8"_Disasm@4"), std::u8string::npos);
   }
 }
 
@@ -51,7 +51,7 @@ TEST(DisassembleBinding, FailureShowsTheMessageKeepsTheBoxesAndRetriesNextTime) 
   MessageRecorder recorder;
   {
     SCOPED_TRACE("an empty byte set neither stages nor binds");
-    EXPECT_EQ(DisassembleCommand("{}"), Utf8ToAnsi("字节集长度不可为0"));
+    EXPECT_EQ(DisassembleCommand("{}"), Utf8ToAnsi(u8"字节集长度不可为0"));
     EXPECT_FALSE(PathExists(library));
     EXPECT_TRUE(recorder.messages().empty());
   }

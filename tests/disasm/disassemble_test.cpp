@@ -53,7 +53,7 @@ TEST_F(DisassembleTest, ListsOneLowerCaseLinePerInstruction) {
 }
 
 TEST_F(DisassembleTest, EmptyByteSetGivesTheLengthMessageAsAnsi) {
-  const Text message = Utf8ToAnsi("字节集长度不可为0");
+  const Text message = Utf8ToAnsi(u8"字节集长度不可为0");
   EXPECT_EQ(DisassembleCommand(""), message);
   EXPECT_EQ(DisassembleCommand("{}"), message);
   EXPECT_EQ(DisassembleByteSet({}), message);

@@ -96,14 +96,17 @@ TEST(DecodeListing, LowersEachLineAsLowerCaseAsciiDoes) {
       "\xB0" + std::string(63, 'A'),
       std::string(63, 'B') + "\xB0",
   };
+  // Rounds enough for the lines to fill the listing's buffer several times.
   g_script.clear();
   std::string expected = "\r\n";
-  for (const std::string& text : texts) {
-    g_script.push_back({1, text});
-    expected += LowerCaseAscii(text) + "\r\n";
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string& text : texts) {
+      g_script.push_back({1, text});
+      expected += LowerCaseAscii(text) + "\r\n";
+    }
   }
   g_seen.clear();
-  const std::vector<std::uint8_t> code(texts.size(), 0x90);
+  const std::vector<std::uint8_t> code(g_script.size(), 0x90);
   EXPECT_EQ(DecodeListing(ScriptedEntry, code), expected);
 }
 
