@@ -24,9 +24,9 @@ int main() {
     }
     perUser = perUser || !staged.perUserPath.empty();
   }
-  std::printf("the tools are staged in %s\n",
-              perUser ? "the per-user folder (the system directory refuses them)"
-                      : "the system directory");
+  std::printf(
+      "the tools are staged in %s\n",
+      perUser ? "the per-user folder (the system directory refuses them)" : "the system directory");
   constexpr int kCommands = 100;  // both tools each time: one assembly and one disassembly
   bool found = true;
   const varnock::bench::SideBySideResult result = varnock::bench::RunSideBySide(
@@ -34,7 +34,8 @@ int main() {
       [&] {
         for (int i = 0; i < kCommands; ++i) {
           for (const varnock::ToolImage* image : images) {
-            found = varnock::StageToolImage(image->bytes, image->fileName).failures.empty() && found;
+            found =
+                varnock::StageToolImage(image->bytes, image->fileName).failures.empty() && found;
           }
         }
       },

@@ -6,30 +6,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kImage = {'v', 'a', 'r', 'n', 'o', 'c', 'k', 0, 1, 2, 0xFF};
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::Bytes;
+using test_files::kSmallImage;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 FILETIME LastWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -63,40 +52,41 @@ TEST_F(StandardUserStaging, PerUserFolderIsVarnockInLocalAppData) {
 }
 
 TEST_F(StandardUserStaging, StagesIntoThePerUserFolderAndNothingIntoTheSystemDirectory) {
-  const StagedTool staged = StageToolImage(kImage, name_);
+  const StagedTool staged = StageToolImage(kSmallImage, name_);
   EXPECT_EQ(staged.perUserPath, userPath_);
   EXPECT_TRUE(staged.failures.empty());
-  EXPECT_EQ(ReadBytes(userPath_), kImage);
+  EXPECT_EQ(ReadBytes(userPath_), kSmallImage);
   EXPECT_FALSE(PathExists(SystemDirectoryPath() + name_));
 }
 
 // The per-user copy is ours alone, so one that differs from the image is
 // replaced; one that equals it is left as it is.
 TEST_F(StandardUserStaging, ReplacesACopyThatDiffersFromTheImage) {
-  Bytes sameSize = kImage;
+  Bytes sameSize = kSmallImage;
   sameSize[5] ^= 0xFF;
   const struct {
     const char* what;
     Bytes content;
   } cases[] = {
-      {"truncated", Bytes(kImage.begin(), kImage.begin() + 4)},
+      {"truncated", Bytes(kSmallImage.begin(), kSmallImage.begin() + 4)},
       {"empty", Bytes{}},
       {"same size, other bytes", sameSize},
-      {"longer", Bytes(kImage.size() + 1, 0x90)},
+      {"longer", Bytes(kSmallImage.size() + 1, 0x90)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(userPath_, c.content);
-    EXPECT_EQ(StageToolImage(kImage, name_).perUserPath, userPath_);
-    EXPECT_EQ(ReadBytes(userPath_), kImage);
+    EXPECT_EQ(StageToolImage(kSmallImage, name_).perUserPath, userPath_);
+    EXPECT_EQ(ReadBytes(userPath_), kSmallImage);
   }
   // An equal copy is not written again.
-  HANDLE file = CreateFileA(userPath_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileA(userPath_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const FILETIME old{0x10000000, 0x01C00000};  // a date long past, unlike any write now
   SetFileTime(file, nullptr, nullptr, &old);
   CloseHandle(file);
-  EXPECT_EQ(StageToolImage(kImage, name_).perUserPath, userPath_);
+  EXPECT_EQ(StageToolImage(kSmallImage, name_).perUserPath, userPath_);
   const FILETIME after = LastWriteTime(userPath_);
   EXPECT_EQ(CompareFileTime(&after, &old), 0);
 }
@@ -105,7 +95,7 @@ TEST_F(StandardUserStaging, ReplacesACopyThatDiffersFromTheImage) {
 TEST_F(StandardUserStaging, NamesBothFoldersWhenNeitherTakesTheImage) {
   const std::string blocker = userPath_;
   ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));  // a folder where the copy would go
-  const StagedTool staged = StageToolImage(kImage, name_);
+  const StagedTool staged = StageToolImage(kSmallImage, name_);
   RemoveDirectoryA(blocker.c_str());
   EXPECT_TRUE(staged.perUserPath.empty());
   ASSERT_EQ(staged.failures.size(), 2u);
