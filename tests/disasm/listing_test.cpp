@@ -119,7 +119,7 @@ std::int32_t VARNOCK_STDCALL NotedLibraryEntry(DisasmRecord* record) {
 
 TEST(DecodeListing, CallTargetIsTheAddressAfterTheCallInTheCopyDecoded) {
   MessageRecorder recorder;
-  ASSERT_TRUE(DisassembleCommand("{144}"));  // stages and binds the library
+  ASSERT_TRUE(DisassembleCommand("{144}"));    // stages and binds the library
   g_library = BoundDisasmEntry(StagedTool{});  // bound already: nothing is loaded again
   ASSERT_NE(g_library, nullptr);
   const std::vector<std::uint8_t> code = {0xE8, 0, 0, 0, 0};  // call the next byte
