@@ -83,7 +83,6 @@ constexpr std::int32_t kOutOfBlock = 0;      // the instruction needs more than 
 
 // Options: MASM syntax (0), no tabulation (0), 0x-prefixed hexadecimal numerals.
 constexpr std::uint64_t kPrefixedNumeral = 0x10000;
-constexpr std::uint64_t kShowSegmentRegs = 0x01000000;
 
 // The calling convention of the library's exports: stdcall, which 32-bit
 // Windows code names as such; every other target has one convention only.

@@ -20,19 +20,19 @@ constexpr DWORD kGroupStyle = BS_GROUPBOX | BS_LEFT;
 
 // clang-format off
 constexpr ControlLayout kLayout[] = {
-    // control, name, kind, container,
+    // control, kind, container,
     //   left, top, width, height, caption or initial text, style, extended style
-    {Control::分组框1, "分组框1", ControlKind::kGroupBox, std::nullopt,
+    {Control::分组框1, ControlKind::kGroupBox, std::nullopt,
      7, 6, 344, 135, "汇编", kGroupStyle, 0},
-    {Control::编辑框_汇编内容, "编辑框_汇编内容", ControlKind::kEditBox, Control::分组框1,
+    {Control::编辑框_汇编内容, ControlKind::kEditBox, Control::分组框1,
      9, 16, 326, 112, kSampleProgram, kEditStyle, WS_EX_CLIENTEDGE},
-    {Control::按钮_汇编转字节集, "按钮_汇编转字节集", ControlKind::kPushButton, std::nullopt,
+    {Control::按钮_汇编转字节集, ControlKind::kPushButton, std::nullopt,
      13, 147, 160, 32, "↓转换_汇编转字节集↓", kButtonStyle, 0},
-    {Control::按钮_字节集转汇编, "按钮_字节集转汇编", ControlKind::kPushButton, std::nullopt,
+    {Control::按钮_字节集转汇编, ControlKind::kPushButton, std::nullopt,
      190, 148, 152, 32, "↑转换_字节集转汇编↑", kButtonStyle, 0},
-    {Control::分组框2, "分组框2", ControlKind::kGroupBox, std::nullopt,
+    {Control::分组框2, ControlKind::kGroupBox, std::nullopt,
      7, 189, 344, 160, "字节集", kGroupStyle, 0},
-    {Control::编辑框_字节集内容, "编辑框_字节集内容", ControlKind::kEditBox, Control::分组框2,
+    {Control::编辑框_字节集内容, ControlKind::kEditBox, Control::分组框2,
      7, 16, 329, 136, "", kEditStyle, WS_EX_CLIENTEDGE},
 };
 // clang-format on

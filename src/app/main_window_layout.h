@@ -29,7 +29,6 @@ enum class ControlKind { kGroupBox, kEditBox, kPushButton };
 // One row of the main window's layout.
 struct ControlLayout {
   Control control;
-  const char* name;  // UTF-8
   ControlKind kind;
   std::optional<Control> container;  // nullopt: the main window itself
   // In pixels, relative to the container's client area.

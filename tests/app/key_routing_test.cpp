@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/key_handling.h"
+#include "control_names.h"
 #include "window_fixture.h"
 
 namespace varnock {
@@ -194,13 +195,6 @@ TEST_F(FocusMemory, FocusComesBackToTheControlThatHadItBeforeDeactivation) {
   DestroyWindow(other);
 }
 
-const char* NameOf(Control control) {
-  for (const ControlLayout& row : MainWindowLayout()) {
-    if (row.control == control) return row.name;
-  }
-  return "?";
-}
-
 // Minimizing by the title-bar button or the system menu (WM_SYSCOMMAND), or
 // by a program (ShowWindow), and restoring either way: the focus comes back
 // to the control that had it.
@@ -218,7 +212,7 @@ TEST_F(FocusMemory, FocusComesBackToTheControlThatHadItBeforeMinimizing) {
   };
   for (const auto& way : ways) {
     for (const Control control : FocusRing()) {
-      SCOPED_TRACE(::testing::Message() << way.what << ", " << NameOf(control));
+      SCOPED_TRACE(::testing::Message() << way.what << ", " << ControlName(control));
       SetFocus(Handle(control));
       ASSERT_EQ(GetFocus(), Handle(control));
       way.minimize(main);

@@ -30,6 +30,7 @@
 
 #include "app/app.h"
 #include "app/main_window_layout.h"
+#include "control_names.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ std::string FocusName(HWND main) {
   if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) return "unknown";
   if (!info.hwndFocus) return "none";
   for (const varnock::ControlLayout& row : varnock::MainWindowLayout()) {
-    if (ControlWindow(main, row.control) == info.hwndFocus) return row.name;
+    if (ControlWindow(main, row.control) == info.hwndFocus)
+      return varnock::ControlName(row.control);
   }
   return info.hwndFocus == main ? "main window" : "other";
 }
