@@ -29,12 +29,22 @@ std::string SystemDirectoryPath() {
 }
 
 std::string PerUserToolDirectoryPath() {
-  // The folder has no longer path than MAX_PATH: SHGetFolderPath says so.
-  char folder[MAX_PATH];
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
-    return {};
+  // The environment names the folder on every Windows since Vista, and asking
+  // it is cheap; the shell, which knows it on older ones too, is slow to ask
+  // under Wine, and staging asks on every command.
+  std::string folder = QueryPath<char>([](char* buffer, DWORD size) {
+    return GetEnvironmentVariableA("LOCALAPPDATA", buffer, size);
+  });
+  if (folder.empty()) {
+    // The folder has no longer path than MAX_PATH: SHGetFolderPath says so.
+    char shellFolder[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                shellFolder))) {
+      return {};
+    }
+    folder = shellFolder;
   }
-  return std::string(folder) + "\\Varnock\\";
+  return WithSeparator(folder) + "Varnock\\";
 }
 
 std::string TemporaryDirectoryPath() {
