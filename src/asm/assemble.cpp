@@ -67,7 +67,7 @@ class AssemblyFolder {
   // of its own; false when neither could take it, with the folders and the
   // reasons in `failures`.
   bool WriteSource(const Text& text, std::vector<WriteFailure>& failures) {
-    directory_ = CurrentDirectoryPath();
+    directory_ = WorkDirectoryPath();
     DWORD error = WriteSourceFile(SourcePath(), text);
     if (error == 0) return true;
     failures.push_back({FolderOf(directory_), error});

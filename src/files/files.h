@@ -127,9 +127,10 @@ std::basic_string<Char> QueryPath(Query query) {
 // executable's own file name, which is read whole in UTF-16. Each folder is
 // queried anew on every call and given with a trailing "\".
 
-// The process's current directory; empty if the query fails. The program
-// keeps it at the program directory, so an assembly's files lie there.
-std::string CurrentDirectoryPath();
+// The work directory: the process's current directory, which the program
+// keeps at the program directory, so an assembly's files lie there; empty if
+// the query fails.
+std::string WorkDirectoryPath();
 
 // The Windows system directory as the system reports it.
 std::string SystemDirectoryPath();

@@ -17,7 +17,7 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
-std::string CurrentDirectoryPath() {
+std::string WorkDirectoryPath() {
   return WithSeparator(
       QueryPath<char>([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); }));
 }

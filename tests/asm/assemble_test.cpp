@@ -332,7 +332,7 @@ TEST_F(AssembleTest, WorksInADirectoryLongerThanTheUsualBuffers) {
   ASSERT_TRUE(CreateDirectoryA(outer.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
   ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str()));
-  EXPECT_EQ(CurrentDirectoryPath(), deep + "\\");
+  EXPECT_EQ(WorkDirectoryPath(), deep + "\\");
 
   // The source file's path is too long for the file functions, so the run
   // takes a folder of its own in the temporary directory.

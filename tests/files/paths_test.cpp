@@ -88,7 +88,7 @@ TEST(Folders, AreWhatTheSystemSaysWithOneTrailingBackslash) {
   const std::string systemFolder(system, systemLength);
   for (const std::string& folder : {systemFolder, systemFolder.substr(0, 3)}) {
     ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
-    EXPECT_EQ(CurrentDirectoryPath(), folder.back() == '\\' ? folder : folder + "\\");
+    EXPECT_EQ(WorkDirectoryPath(), folder.back() == '\\' ? folder : folder + "\\");
   }
   SetCurrentDirectoryA(saved);
 }
