@@ -42,8 +42,7 @@ DWORD WriteSourceFile(const Text& path, const Text& text) {
   if (WriteAll(file.get(), {reinterpret_cast<const std::uint8_t*>(source.data()), source.size()})) {
     return 0;
   }
-  const DWORD error = GetLastError();
-  return error != 0 ? error : DWORD{ERROR_WRITE_FAULT};
+  return GetLastError();
 }
 
 // The folder an assembly's files lie in, and NASM's working directory: the

@@ -91,7 +91,8 @@ struct WriteFailure {
 };
 
 // Writes every byte to the open file; false as soon as a write fails or
-// stops short.
+// stops short, with the reason for GetLastError (ERROR_WRITE_FAULT for a
+// write that took nothing).
 bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes);
 
 // The whole content of the file at `path` (ANSI); empty if it is missing,

@@ -16,7 +16,13 @@ bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kPiece));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), want, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data(), want, &written, nullptr)) return false;
+    if (written == 0) {
+      // A write that succeeds without taking anything leaves no reason of
+      // its own; the caller's message needs one.
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes = bytes.subspan(written);
   }
   return true;
