@@ -2,6 +2,7 @@
 #include "disasm/disassemble.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "code_page/code_page.h"
 #include "disasm/library_binding.h"
@@ -23,6 +24,7 @@ std::optional<Text> DisassembleCommand(const Text& literalText) {
   try {
     return DisassembleByteSet(ParseByteSetLiteral(literalText));
   } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
   ShowErrorMessage(u8"错误", u8"结果太大，无法显示：内存不足。");
   return std::nullopt;
