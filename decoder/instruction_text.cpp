@@ -214,7 +214,7 @@ unsigned RmOnlyBits(const ZydisDecodedInstruction& instruction) {
 // ---------------------------------------------------------------------------
 // Operands, one function per kind.
 
-void WriteRegister(Text& text, const Context& context, ZydisRegister reg) {
+void WriteRegister(RecordText& text, const Context& context, ZydisRegister reg) {
   text.Append(context.tables.Register(reg));
 }
 
@@ -326,7 +326,7 @@ unsigned AddressBits(const ZydisDecodedInstruction& instruction) {
 // unsigned, in the digits of the address size ("[0x00402010+edi*4]",
 // "[0x1234]"). An operand relative to the instruction pointer (64-bit code)
 // is written as its absolute address.
-void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+void WriteMemory(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
                  bool rmOnly) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const ZydisDecodedOperandMem& mem = operand.mem;
@@ -377,8 +377,8 @@ void WriteMemory(Text& text, const Context& context, const ZydisDecodedOperand& 
 
 // The number an immediate shows: `encoded` is its `bits` encoded bits,
 // `operandBits` the instruction's operand size.
-void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encoded, unsigned bits,
-                          unsigned operandBits) {
+void WriteImmediateNumber(RecordText& text, ImmediateWidth width, std::uint64_t encoded,
+                          unsigned bits, unsigned operandBits) {
   const bool smallPositive = encoded >= 0x01 && encoded <= 0x7F;
   const int operandDigits = static_cast<int>(operandBits / 4);
   switch (width) {
@@ -410,7 +410,7 @@ void WriteImmediateNumber(Text& text, ImmediateWidth width, std::uint64_t encode
 // An immediate, the `index`th encoded one, in the digits the immediate
 // table gives its encoding. The shift count 1 that D0-D3 imply is a bare
 // "1 " (D1 E0: "shl eax, 1 ").
-void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+void WriteImmediate(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
                     std::size_t index) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (operand.visibility == ZYDIS_OPERAND_VISIBILITY_IMPLICIT) {
@@ -433,7 +433,7 @@ void WriteImmediate(Text& text, const Context& context, const ZydisDecodedOperan
 // with a 16-bit operand size wrapped to 16 bits, in the digits the target
 // table gives the encoding ("jmp 0x00001013", "jmp 0x9004"); sixteen in
 // 64-bit code.
-void WriteTarget(Text& text, const Context& context, const ZydisDecodedOperand& operand) {
+void WriteTarget(RecordText& text, const Context& context, const ZydisDecodedOperand& operand) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const unsigned bits = AddressBits(instruction);
   const std::uint64_t target = (context.runtimeAddress + instruction.length +
@@ -448,7 +448,7 @@ void WriteTarget(Text& text, const Context& context, const ZydisDecodedOperand& 
 
 // Far pointers: the selector in four digits, the offset in eight, with
 // spaces around the colon ("0x0010 : 0x00401000").
-void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
+void WritePointer(RecordText& text, const ZydisDecodedOperand& operand) {
   text.AppendHex(operand.ptr.segment, 4);
   text.Append(" : ");
   text.AppendHex(operand.ptr.offset, 8);
@@ -457,7 +457,7 @@ void WritePointer(Text& text, const ZydisDecodedOperand& operand) {
 // The r/m operand of an instruction the text gives it alone (kRmOnly): a
 // general register of the operand size, whatever register class Zydis
 // reads there, or the memory operand.
-void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* operands,
+void WriteRmOnly(RecordText& text, const Context& context, const ZydisDecodedOperand* operands,
                  std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.raw.modrm.mod == 3) {
@@ -483,7 +483,7 @@ void WriteRmOnly(Text& text, const Context& context, const ZydisDecodedOperand* 
 // broadcast after a memory operand, rounding or "{sae}" after the last
 // register operand.
 
-void WriteMaskDecorator(Text& text, const Context& context) {
+void WriteMaskDecorator(RecordText& text, const Context& context) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   if (instruction.avx.mask.reg == ZYDIS_REGISTER_K0) {
     return;
@@ -499,7 +499,7 @@ void WriteMaskDecorator(Text& text, const Context& context) {
   }
 }
 
-void WriteBroadcastDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+void WriteBroadcastDecorator(RecordText& text, const ZydisDecodedInstruction& instruction) {
   if (instruction.avx.broadcast.is_static) {
     return;
   }
@@ -527,7 +527,7 @@ void WriteBroadcastDecorator(Text& text, const ZydisDecodedInstruction& instruct
   }
 }
 
-void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instruction) {
+void WriteRoundingDecorator(RecordText& text, const ZydisDecodedInstruction& instruction) {
   static constexpr Piece kRounding[] = {MakePiece(""), MakePiece(" {rn}"), MakePiece(" {rd}"),
                                         MakePiece(" {ru}"), MakePiece(" {rz}")};
   static constexpr Piece kRoundingSae[] = {MakePiece(""), MakePiece(" {rn-sae}"),
@@ -550,7 +550,7 @@ void WriteRoundingDecorator(Text& text, const ZydisDecodedInstruction& instructi
 // notrack, xacquire, xrelease) are not written. A string instruction's
 // memory operands are not shown, so its fs or gs override is written here
 // ("fs movsb "): it changes the source.
-void WritePrefixes(Text& text, const Context& context) {
+void WritePrefixes(RecordText& text, const Context& context) {
   const ZydisInstructionAttributes attributes = context.instruction.attributes;
   if (!(attributes &
         (ZYDIS_ATTRIB_HAS_LOCK | ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE |
@@ -576,7 +576,7 @@ void WritePrefixes(Text& text, const Context& context) {
 
 // The mnemonic table's name where it has one, else Zydis's ("jmp far" for a
 // far branch).
-void WriteMnemonic(Text& text, const Context& context) {
+void WriteMnemonic(RecordText& text, const Context& context) {
   if (context.row != nullptr && context.row->rule->name != nullptr) {
     text.Append(context.row->name);
     return;
@@ -587,7 +587,7 @@ void WriteMnemonic(Text& text, const Context& context) {
   }
 }
 
-void WriteOperand(Text& text, const Context& context, const ZydisDecodedOperand& operand,
+void WriteOperand(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
                   std::size_t immediateIndex) {
   switch (operand.type) {
     case ZYDIS_OPERAND_TYPE_REGISTER:
@@ -608,7 +608,7 @@ void WriteOperand(Text& text, const Context& context, const ZydisDecodedOperand&
 
 // The operands `list[0..count)`, separated by ", ", with the decorators of
 // EVEX; the mask register of EVEX is a decorator, not an operand.
-void WriteOperands(Text& text, const Context& context, const ZydisDecodedOperand* list,
+void WriteOperands(RecordText& text, const Context& context, const ZydisDecodedOperand* list,
                    std::size_t count) {
   const ZydisDecodedInstruction& instruction = context.instruction;
   const bool evex = instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
@@ -662,7 +662,7 @@ void WriteInstructionText(const ZydisDecodedInstruction& instruction,
   const Tables& tables = TheTables();
   const Row* row = map < text::kMapCount ? tables.Match(instruction, map) : nullptr;
   const Context context{tables, instruction, map, row, runtimeAddress};
-  Text text(buffer);
+  RecordText text(buffer);
   WritePrefixes(text, context);
   WriteMnemonic(text, context);
 

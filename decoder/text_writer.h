@@ -33,11 +33,11 @@ constexpr Piece MakePiece(const char* text) {
 // what follows the terminator is unspecified, but the same for the same
 // instruction. Near the end an append falls back to a character-by-character
 // copy that stops at the 63rd.
-class Text {
+class RecordText {
  public:
   static constexpr std::size_t kKept = 63;
 
-  explicit Text(char (&record)[kKept + 1]) : begin_(record), end_(record) {}
+  explicit RecordText(char (&record)[kKept + 1]) : begin_(record), end_(record) {}
 
   void Append(const Piece& piece) {
     if (Room() >= Piece::kRoom) {
