@@ -1,8 +1,8 @@
 // DisassembleByteSet over real 32-bit code (the .text of a mingw DLL,
 // extracted at build time into code32.bin beside this program) against a
 // bare loop over the library's entry on the same bytes. The command's own
-// work (the copy, the text, the lower-casing) should be small next to the
-// decoding, and grow linearly with the input.
+// work (the copy, the text, the lower-casing) grows linearly with the input;
+// the figure is information, not a floor.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include "bench/side_by_side.h"
 #include "decoder/disasm_record.h"
 #include "disasm/disassemble.h"
-#include "disasm/listing.h"
 #include "tools/tool_images.h"
 
 namespace {
@@ -26,6 +25,13 @@ varnock::ByteSet ReadCode() {
   file = file.substr(0, file.find_last_of('\\') + 1) + "code32.bin";
   std::ifstream in(file, std::ios::binary);
   return varnock::ByteSet(std::istreambuf_iterator<char>(in), {});
+}
+
+// A copy of the bytes followed by zeros, so that no call reads past it.
+std::vector<std::uint8_t> Padded(const varnock::ByteSet& bytes) {
+  std::vector<std::uint8_t> padded(bytes.begin(), bytes.end());
+  padded.resize(padded.size() + 16, 0);
+  return padded;
 }
 
 // The baseline: one record, one call per instruction, nothing kept but a
@@ -50,7 +56,7 @@ std::size_t DecodeDirectly(varnock::DisasmEntry entry, const std::vector<std::ui
 // byte that begins no known instruction, so that neither side stops early.
 varnock::ByteSet DecodableCode(varnock::DisasmEntry entry, const varnock::ByteSet& code,
                                std::size_t size, std::size_t& skipped) {
-  const std::vector<std::uint8_t> padded = varnock::PaddedCode(code);
+  const std::vector<std::uint8_t> padded = Padded(code);
   varnock::DisasmRecord record{};
   record.Options = varnock::kPrefixedNumeral;
   varnock::ByteSet out;
@@ -105,7 +111,7 @@ int main() {
   std::size_t sink = 0;
   for (const Size& size : sizes) {
     const varnock::ByteSet bytes(all.begin(), all.begin() + size.bytes);
-    const std::vector<std::uint8_t> padded = varnock::PaddedCode(bytes);
+    const std::vector<std::uint8_t> padded = Padded(bytes);
     std::size_t listingSize = 0;
     const std::string name = "disassemble " + std::to_string(size.bytes / 1024) + " KB";
     const auto result = varnock::bench::RunSideBySide(

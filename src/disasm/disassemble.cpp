@@ -11,9 +11,14 @@
 #include "tools/tool_images.h"
 
 namespace varnock {
+namespace {
+
+constexpr char8_t kEmptyByteSet[] = u8"字节集长度不可为0";
+
+}  // namespace
 
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
-  if (bytes.empty()) return Utf8ToAnsi(u8"字节集长度不可为0");
+  if (bytes.empty()) return Utf8ToAnsi(kEmptyByteSet);
   const ToolImage& image = DisassemblerImage();
   const DisasmEntry entry = BoundDisasmEntry(StageToolImage(image.bytes, image.fileName));
   if (!entry) return std::nullopt;
@@ -22,7 +27,14 @@ std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
 
 std::optional<Text> DisassembleCommand(const Text& literalText) {
   try {
-    return DisassembleByteSet(ParseByteSetLiteral(literalText));
+    const ByteSet bytes = ParseByteSetLiteral(literalText);
+    // Nothing to list is a mistake the user is told of, not a text that
+    // replaces the assembly they typed.
+    if (bytes.empty()) {
+      ShowErrorMessage(u8"错误", kEmptyByteSet);
+      return std::nullopt;
+    }
+    return DisassembleByteSet(bytes);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

@@ -10,17 +10,20 @@
 namespace varnock {
 
 // Decodes the bytes as 32-bit code: "\r\n", then one line per instruction,
-// each ending in "\r\n", stopping silently at the first byte that begins no
-// known instruction. An empty ByteSet gives "字节集长度不可为0" (ANSI) and
-// touches no file. Otherwise stages "qvbeae.dll" first. nullopt: the library
-// could not be bound, the error message has been shown and the next call
-// tries again.
+// each ending in "\r\n"; a byte where no instruction begins, or whose
+// instruction would run past the end, is a line "db 0xNN" of its own, so
+// every byte appears. Branch and call targets count from the first byte
+// ({235,254} is "jmp 0x00000000"). An empty ByteSet gives "字节集长度不可为0"
+// (ANSI) and touches no file. Otherwise stages "qvbeae.dll" first. nullopt:
+// the library could not be bound, the error message has been shown and the
+// next call tries again.
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes);
 
 // The text for the assembly box from the text of the byte-set box (ANSI
 // both): DisassembleByteSet of the parsed literal. nullopt: leave both boxes
-// as they are. Throws nothing: a literal or a listing too large for this
-// process is told in an "错误" message box and gives nullopt.
+// as they are. Throws nothing: a literal that holds no byte, and a literal
+// or a listing too large for this process, are told in an "错误" message box
+// and give nullopt.
 std::optional<Text> DisassembleCommand(const Text& literalText);
 
 }  // namespace varnock

@@ -4,28 +4,26 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "decoder/disasm_record.h"
 #include "literal/literal.h"
 
 namespace varnock {
 
-// A copy of the bytes followed by zeros, which is what the library is handed:
-// it may read a whole instruction from any position inside the bytes, and
-// never reads past the copy.
-std::vector<std::uint8_t> PaddedCode(std::span<const std::uint8_t> bytes);
+// The address at which the listing decodes the first byte: 2^32. Targets in
+// 32-bit code wrap to 32 bits, so they read as offsets from the first byte,
+// while the record's VirtualAddr is never 0, which would make the library
+// count from the bytes' address in memory instead.
+constexpr std::uint64_t kFirstByteAddress = std::uint64_t{1} << 32;
 
-// Decodes the bytes with `entry`, one call per instruction, from their
-// PaddedCode copy: the record's EIP points into that copy, so branch targets
-// are shown as addresses in it. Returns "\r\n" and one lower-cased line per
-// instruction; stops at a result of 0 or less, or once the position reaches
-// or passes the end of the bytes.
+// Decodes the bytes with `entry`, one call per instruction, and returns "\r\n"
+// followed by one lower-cased line per item, each ending in "\r\n". An item is
+// an instruction that lies wholly inside the bytes, or, where none begins (the
+// entry returns 0 or -1, or a length past the end), the one byte there as
+// "db 0xNN"; decoding then goes on at the next byte, so every byte appears.
+// The entry is handed a copy of the bytes followed by zeros, each call's
+// SecurityBlock limited to the bytes left, and VirtualAddr kFirstByteAddress
+// plus the item's offset.
 Text DecodeListing(DisasmEntry entry, std::span<const std::uint8_t> bytes);
-
-// Copies [first, last) to out (which may be first) with ASCII "A"-"Z" turned
-// to "a"-"z"; a byte of 0x80 or above starts a two-byte character whose
-// second byte is copied as it is. Returns the end of what was written.
-char* CopyLowerCaseAscii(const char* first, const char* last, char* out);
 
 }  // namespace varnock

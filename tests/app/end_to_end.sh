@@ -32,8 +32,14 @@ check "GUI font, its arrows, Marlett" "gui: AR PL UMing CN|arrows: full-width|ma
 echo "-- start-up, Space, Esc"
 start_program
 check_soon "focus at start" "按钮_字节集转汇编" focus
+sample=$(probe sample)
 xdotool key space
-check_soon "Space on the disassemble button: empty byte set" "字节集长度不可为0" text assembly-box
+check_soon "Space on the disassemble button: empty byte set" 错误 box
+box_text=$(probe box-text)
+check "the box says why" "字节集长度不可为0" "$box_text"
+xdotool key Return
+check_soon "Enter closes the box" none box
+check "the assembly box keeps the user's text" "$sample" "$(probe text assembly-box)"
 xdotool key Escape
 expect_program_ends "Esc on a button ends the program"
 
@@ -47,7 +53,6 @@ for name in 编辑框_字节集内容 编辑框_汇编内容 按钮_汇编转字
   xdotool key shift+Tab
   check_soon "Shift+Tab to $name" "$name" focus
 done
-sample=$(probe sample)
 check "no tab typed into the assembly box" "$sample" "$(probe text assembly-box)"
 
 click assemble-button

@@ -51,7 +51,7 @@ TEST(DisassembleBinding, FailureShowsTheMessageKeepsTheBoxesAndRetriesNextTime) 
   MessageRecorder recorder;
   {
     SCOPED_TRACE("an empty byte set neither stages nor binds");
-    EXPECT_EQ(DisassembleCommand("{}"), Utf8ToAnsi(u8"字节集长度不可为0"));
+    EXPECT_EQ(DisassembleByteSet({}), Utf8ToAnsi(u8"字节集长度不可为0"));
     EXPECT_FALSE(PathExists(library));
     EXPECT_TRUE(recorder.messages().empty());
   }

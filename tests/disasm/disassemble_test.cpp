@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "code_page/code_page.h"
+#include "files/files.h"
 #include "message/message.h"
+#include "tests/disasm/listing_cases.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
@@ -23,71 +28,76 @@ class FreshlyStagedLibrary : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kFreshlyStagedLibrary =
     ::testing::AddGlobalTestEnvironment(new FreshlyStagedLibrary);
 
-// The command never shows a message while the library binds.
+// The command shows no message unless a test expects one.
 class DisassembleTest : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_TRUE(recorder_.messages().empty()); }
   MessageRecorder recorder_;
 };
 
-struct ListingCase {
-  const char* literal;
-  const char* listing;
-};
-
-TEST_F(DisassembleTest, ListsOneLowerCaseLinePerInstruction) {
-  const ListingCase cases[] = {
-      {"{144,195}", "\r\nnop \r\nret \r\n"},
-      {"{15,4}", "\r\n"},  // 0F 04 is no instruction
-      {"{144,15,4,144}", "\r\nnop \r\n"},
-      {"{85,139,236}", "\r\npush ebp\r\nmov ebp, esp\r\n"},
-      {"{106,1}", "\r\npush 0x00000001\r\n"},
-      {"{184,239,190,173,222}", "\r\nmov eax, 0xdeadbeef\r\n"},
-      // Last instruction cut short: decoded against the zeros after the copy.
-      {"{144,184,1}", "\r\nnop \r\nmov eax, 0x00000001\r\n"},
-      {"{0}", "\r\nadd byte ptr [eax], al\r\n"},
-  };
-  for (const ListingCase& c : cases) {
+TEST_F(DisassembleTest, ListsEveryByteWithTargetsFromTheFirst) {
+  for (const cases::ListingCase& c : cases::kListings) {
     EXPECT_EQ(DisassembleCommand(c.literal), c.listing) << c.literal;
   }
 }
 
-TEST_F(DisassembleTest, EmptyByteSetGivesTheLengthMessageAsAnsi) {
+TEST_F(DisassembleTest, EmptyByteSetIsToldInABoxAndLeavesBothBoxes) {
   const Text message = Utf8ToAnsi(u8"字节集长度不可为0");
-  EXPECT_EQ(DisassembleCommand(""), message);
-  EXPECT_EQ(DisassembleCommand("{}"), message);
+  for (const char* literal : {"", "{}"}) {
+    EXPECT_EQ(DisassembleCommand(literal), std::nullopt) << literal;
+    ASSERT_EQ(recorder_.messages().size(), 1u) << literal;
+    EXPECT_EQ(recorder_.messages()[0].caption, u8"错误");
+    EXPECT_EQ(recorder_.messages()[0].text, u8"字节集长度不可为0");
+    recorder_.Clear();
+  }
   EXPECT_EQ(DisassembleByteSet({}), message);
 }
 
-TEST_F(DisassembleTest, CallTargetIsAnEightDigitLowerCaseAddress) {
-  const std::optional<Text> listing = DisassembleCommand("{232,0,0,0,0}");
-  ASSERT_TRUE(listing);
-  const std::string prefix = "\r\ncall 0x";
-  ASSERT_EQ(listing->size(), prefix.size() + 8 + 2) << *listing;
-  EXPECT_EQ(listing->substr(0, prefix.size()), prefix);
-  for (char digit : listing->substr(prefix.size(), 8)) {
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(digit)) || (digit >= 'a' && digit <= 'f'))
-        << *listing;
-  }
-  EXPECT_EQ(listing->substr(prefix.size() + 8), "\r\n");
-}
-
-TEST_F(DisassembleTest, CutInstructionReadsZerosNotTheMemoryBehindTheBytes) {
+TEST_F(DisassembleTest, CutInstructionReadsNothingBehindTheBytes) {
   ByteSet bytes(64, 0xFF);
   bytes.resize(2);  // the storage behind the two bytes still holds 0xFF
   bytes[0] = 0xB8;  // mov eax, imm32
   bytes[1] = 0x01;
-  EXPECT_EQ(DisassembleByteSet(bytes), "\r\nmov eax, 0x00000001\r\n");
+  EXPECT_EQ(DisassembleByteSet(bytes), "\r\ndb 0xb8\r\ndb 0x01\r\n");
 }
 
-TEST_F(DisassembleTest, SameTextGivesTheSameLinesAgain) {
-  const Text literal = "{85,139,236,131,236,8,201,195}";
-  const std::optional<Text> first = DisassembleCommand(literal);
-  EXPECT_EQ(DisassembleCommand("{144}"), "\r\nnop \r\n");
-  EXPECT_EQ(DisassembleCommand(literal), first);
-  ASSERT_TRUE(first);
-  EXPECT_TRUE(first->starts_with("\r\npush ebp\r\nmov ebp, esp\r\nsub esp, 0x")) << *first;
-  EXPECT_TRUE(first->ends_with("\r\nleave \r\nret \r\n")) << *first;
+// Targets and all, in a process of its own: the listing depends on nothing
+// but the bytes.
+constexpr char kTwoProcessLiteral[] = "{235,254,232,0,0,0,0,116,248,102,233,0,128,15,4}";
+constexpr char kListingFileVariable[] = "VARNOCK_TEST_LISTING_FILE";
+
+// Runs only as the second process of the test below, which names the file.
+TEST(ListingInAnotherProcess, WritesTheListing) {
+  const char* file = std::getenv(kListingFileVariable);
+  if (!file)
+    GTEST_SKIP() << "runs as the second process of SameLiteralReadsTheSameInAnotherProcess";
+  MessageRecorder recorder;
+  const std::optional<Text> listing = DisassembleCommand(kTwoProcessLiteral);
+  ASSERT_TRUE(listing);
+  std::ofstream(file, std::ios::binary) << *listing;
+}
+
+TEST_F(DisassembleTest, SameLiteralReadsTheSameInAnotherProcess) {
+  const std::optional<Text> here = DisassembleCommand(kTwoProcessLiteral);
+  EXPECT_EQ(here,
+            "\r\njmp 0x00000000\r\ncall 0x00000007\r\nje 0x00000001\r\njmp 0x800d\r\n"
+            "db 0x0f\r\ndb 0x04\r\n");
+
+  const std::string file = TemporaryDirectoryPath() + "varnock-listing-test.txt";
+  DeleteFileA(file.c_str());
+  SetEnvironmentVariableA(kListingFileVariable, file.c_str());
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const HiddenChildRun run = RunHiddenChild(
+      program, "disasm_test --gtest_filter=ListingInAnotherProcess.*", "", [](std::string_view) {});
+  SetEnvironmentVariableA(kListingFileVariable, nullptr);
+  ASSERT_EQ(run.outcome, HiddenChildRun::Outcome::kEnded);
+  EXPECT_EQ(run.exitCode, 0u);
+  std::ifstream in(file, std::ios::binary);
+  const Text there{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  DeleteFileA(file.c_str());
+  EXPECT_EQ(there, here);
 }
 
 }  // namespace

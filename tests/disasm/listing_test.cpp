@@ -1,42 +1,16 @@
-// The decoding loop against a scripted entry, and the lower-casing of its lines.
+// The decoding loop against a scripted entry: what it hands the library, and
+// how it turns each answer into a line.
 #include "disasm/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "disasm/disassemble.h"
-#include "disasm/library_binding.h"
-#include "message/message.h"
-
 namespace varnock {
 namespace {
-
-// The lower-casing on its own: a copy of the text, lowered in place.
-Text LowerCaseAscii(Text text) {
-  CopyLowerCaseAscii(text.data(), text.data() + text.size(), text.data());
-  return text;
-}
-
-TEST(LowerCaseAscii, LowersAsciiLettersOnlyAndNeverASecondByte) {
-  struct Case {
-    std::string text;
-    std::string lowered;
-  } const cases[] = {
-      {"MOV EAX, 0xDEADBEEF", "mov eax, 0xdeadbeef"},
-      {"@AZ[`az{", "@az[`az{"},
-      // GBK second bytes range over 0x40-0xFE, ASCII letters included.
-      {"\xB0\x41Z", "\xB0\x41z"},
-      {"\x81\x5A\x81\x5A", "\x81\x5A\x81\x5A"},
-      {"A\xB0", "a\xB0"},  // a lead byte at the very end
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(LowerCaseAscii(c.text), c.lowered) << c.text;
-}
 
 // The record as the library saw it on each call, and scripted answers.
 struct ScriptedAnswer {
@@ -45,9 +19,13 @@ struct ScriptedAnswer {
 };
 std::vector<ScriptedAnswer> g_script;
 std::vector<DisasmRecord> g_seen;
+// The 15 bytes at EIP on each call: the most one instruction may read.
+std::vector<std::vector<std::uint8_t>> g_readable;
 
 std::int32_t VARNOCK_STDCALL ScriptedEntry(DisasmRecord* record) {
   g_seen.push_back(*record);
+  const auto* at = reinterpret_cast<const std::uint8_t*>(record->EIP);
+  g_readable.emplace_back(at, at + 15);
   const ScriptedAnswer& answer = g_script.at(g_seen.size() - 1);
   std::memcpy(record->CompleteInstr, answer.text.data(),
               std::min(answer.text.size() + 1, sizeof record->CompleteInstr));
@@ -56,82 +34,66 @@ std::int32_t VARNOCK_STDCALL ScriptedEntry(DisasmRecord* record) {
   return answer.result;
 }
 
-TEST(DecodeListing, HandsTheLibraryOneRecordAndTakesOnlyWhatItReturns) {
-  const std::string longest(64, 'A');
-  g_script = {{2, longest}, {3, "RET "}, {-2, "BAD "}};
+Text ListingOf(const std::vector<ScriptedAnswer>& script, const std::vector<std::uint8_t>& bytes) {
+  g_script = script;
   g_seen.clear();
-  const std::vector<std::uint8_t> code(6, 0x90);
-  EXPECT_EQ(DecodeListing(ScriptedEntry, code), "\r\n" + std::string(64, 'a') + "\r\nret \r\n");
-  ASSERT_EQ(g_seen.size(), 3u);
+  g_readable.clear();
+  return DecodeListing(ScriptedEntry, bytes);
+}
+
+TEST(DecodeListing, HandsTheLibraryEachItemsOffsetAndTheBytesLeft) {
+  const std::vector<std::uint8_t> bytes(20, 0x90);
+  ListingOf({{2, "A "}, {3, "B "}, {-1, "??? "}, {0, ""}, {13, "C "}}, bytes);
+  ASSERT_EQ(g_seen.size(), 5u);
+  struct Expected {
+    std::size_t offset;
+    std::uint32_t securityBlock;
+  } const expected[] = {{0, 15}, {2, 15}, {5, 15}, {6, 14}, {7, 13}};
   const std::uintptr_t start = g_seen[0].EIP;  // the listing's own copy of the bytes
-  EXPECT_NE(start, 0u);
-  EXPECT_EQ(g_seen[1].EIP, start + 2);
-  EXPECT_EQ(g_seen[2].EIP, start + 5);
-  EXPECT_EQ(g_seen[0].Options, kPrefixedNumeral);
-  EXPECT_EQ(g_seen[0].VirtualAddr, 0u);
-  EXPECT_EQ(g_seen[0].SecurityBlock, 0u);
-  EXPECT_EQ(g_seen[0].Archi, 0u);
-
-  // A length past the end adds its line and ends the listing.
-  g_script = {{1, "NOP "}, {9, "CALL 0x00000000"}};
-  g_seen.clear();
-  EXPECT_EQ(DecodeListing(ScriptedEntry, std::span(code).first(2)),
-            "\r\nnop \r\ncall 0x00000000\r\n");
-  EXPECT_EQ(g_seen.size(), 2u);
-}
-
-TEST(DecodeListing, LowersEachLineAsLowerCaseAsciiDoes) {
-  // Lengths around the eight-character words the copy works in, two-byte
-  // characters at word starts and ends, and stale bytes left behind a short
-  // text by a longer one.
-  const std::vector<std::string> texts = {
-      "MOV EAX, 0xDEADBEEF",
-      "@AZ[`az{",
-      "ABCDEFG",
-      "",
-      "ABCDE\xB0\x41XYZ",
-      "ABC",
-      "PUSH \xB0\x41X ZZ",
-      "ABCDEFGH\xB0\x41",
-      "\xB0" + std::string(63, 'A'),
-      std::string(63, 'B') + "\xB0",
-  };
-  // Rounds enough for the lines to fill the listing's buffer several times.
-  g_script.clear();
-  std::string expected = "\r\n";
-  for (int round = 0; round < 40; ++round) {
-    for (const std::string& text : texts) {
-      g_script.push_back({1, text});
-      expected += LowerCaseAscii(text) + "\r\n";
-    }
+  EXPECT_NE(start, reinterpret_cast<std::uintptr_t>(bytes.data()));
+  for (std::size_t i = 0; i < g_seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The record is packed: its fields are copied out before they are compared.
+    const DisasmRecord& seen = g_seen[i];
+    EXPECT_EQ(std::uintptr_t{seen.EIP}, start + expected[i].offset);
+    EXPECT_EQ(std::uint64_t{seen.VirtualAddr}, 0x100000000u + expected[i].offset);
+    EXPECT_EQ(std::uint32_t{seen.SecurityBlock}, expected[i].securityBlock);
   }
-  g_seen.clear();
-  const std::vector<std::uint8_t> code(g_script.size(), 0x90);
-  EXPECT_EQ(DecodeListing(ScriptedEntry, code), expected);
+  // One record serves every call; the entry above overwrites Archi after the first.
+  EXPECT_EQ(std::uint64_t{g_seen[0].Options}, kPrefixedNumeral);
+  EXPECT_EQ(std::uint32_t{g_seen[0].Archi}, 0u);
+  // A copy of the bytes, with zeros after them.
+  std::vector<std::uint8_t> last(13, 0x90);
+  last.resize(15, 0);
+  EXPECT_EQ(g_readable.back(), last);
 }
 
-// The real library, with each record noted on its way in.
-DisasmEntry g_library = nullptr;
-std::int32_t VARNOCK_STDCALL NotedLibraryEntry(DisasmRecord* record) {
-  g_seen.push_back(*record);
-  return g_library(record);
+TEST(DecodeListing, WritesAByteLineWhereNoInstructionFitsTheBytes) {
+  const std::vector<std::uint8_t> bytes = {0x90, 0x0F, 0xAB, 0xE8, 0x00, 0x7F};
+  // Unknown, out of block, a length past the end, a length that makes no sense.
+  EXPECT_EQ(ListingOf({{1, "NOP "}, {-1, "??? "}, {0, "X"}, {4, "CALL 0x0"}, {-7, "Y"}, {1, "JG "}},
+                      bytes),
+            "\r\nnop \r\ndb 0x0f\r\ndb 0xab\r\ndb 0xe8\r\ndb 0x00\r\njg \r\n");
+  EXPECT_EQ(g_seen.size(), 6u);
 }
 
-TEST(DecodeListing, CallTargetIsTheAddressAfterTheCallInTheCopyDecoded) {
-  MessageRecorder recorder;
-  ASSERT_TRUE(DisassembleCommand("{144}"));    // stages and binds the library
-  g_library = BoundDisasmEntry(StagedTool{});  // bound already: nothing is loaded again
-  ASSERT_NE(g_library, nullptr);
-  const std::vector<std::uint8_t> code = {0xE8, 0, 0, 0, 0};  // call the next byte
-  g_seen.clear();
-  const Text listing = DecodeListing(NotedLibraryEntry, code);
-  ASSERT_EQ(g_seen.size(), 1u);
-  // 32-bit code: the address is taken modulo 2^32 in a 64-bit process.
-  const auto target = static_cast<std::uint32_t>(g_seen[0].EIP + 5);
-  char expected[32];
-  std::snprintf(expected, sizeof expected, "\r\ncall 0x%08x\r\n", static_cast<unsigned>(target));
-  EXPECT_EQ(listing, expected);
-  EXPECT_TRUE(recorder.messages().empty());
+TEST(DecodeListing, LowersAsciiLettersOnlyAndNeverASecondByte) {
+  const std::vector<ScriptedAnswer> script = {
+      {1, "MOV EAX, 0xDEADBEEF"},
+      {1, "@AZ[`az{"},
+      // GBK second bytes range over 0x40-0xFE, ASCII letters included.
+      {1, "\xB0\x41Z"},
+      {1, "\x81\x5A\x81\x5A"},
+      {1, "A\xB0"},  // a lead byte before the terminator
+      {1, ""},
+      {1, std::string(64, 'Q')},  // the whole field, no terminator
+      {1, std::string(63, 'R') + "\xB0"},
+  };
+  const std::vector<std::uint8_t> bytes(script.size(), 0x90);
+  EXPECT_EQ(ListingOf(script, bytes),
+            "\r\nmov eax, 0xdeadbeef\r\n@az[`az{\r\n\xB0\x41z\r\n"
+            "\x81\x5A\x81\x5A\r\na\xB0\r\n\r\n" +
+                std::string(64, 'q') + "\r\n" + std::string(63, 'r') + "\xB0\r\n");
 }
 
 }  // namespace
