@@ -69,9 +69,8 @@ std::wstring ProgramDirectoryOf(std::wstring_view moduleFileName) {
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('\\')); }
 
 bool PathExists(const std::string& path) {
-  // The entry's attributes are found without a directory search, which under
-  // Wine reads the whole directory (system32 holds about a thousand
-  // entries): a hundred times cheaper there, on every command.
+  // The attributes answer without a directory search, which reads the whole
+  // directory; the search is only the fallback below.
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
