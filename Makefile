@@ -1,4 +1,7 @@
 # The two set-up commands of the README, and a few more.
+#   make setup  install what is missing and unpack the source packages the
+#               build compiles into build/sources (scripts/setup.sh); the
+#               targets that build run it first, as configuring only reads
 #   make test   install what is missing, build every preset, run every test
 #               (native, the 64-bit build under wine64, the 32-bit build under
 #               32-bit Wine through qemu-user)

@@ -15,7 +15,15 @@
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest is compiled from its source by every build, with the build's own
+# compiler: the Windows builds have no prebuilt one (Debian's googletest
+# package installs the source).
+set(VARNOCK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source tree")
+if(NOT EXISTS ${VARNOCK_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest source in ${VARNOCK_GOOGLETEST_SOURCE}: install Debian's "
+                      "googletest package (`make setup`) or set VARNOCK_GOOGLETEST_SOURCE")
+endif()
+add_subdirectory(${VARNOCK_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # In the tests' language, so that its printers for UTF-8 strings (char8_t)
 # are built as the tests use them.
 foreach(t gtest gtest_main)

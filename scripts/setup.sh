@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing Varnock needs on a Debian machine:
 # the mingw-w64 cross compilers, Wine, Xvfb, the host test libraries, clang
-# with its fuzzer runtime, Zycore headers, and the source entries that let the
-# build fetch Debian's nasm and zydis sources; generates the zh_CN.UTF-8
-# locale, so that Wine can name files in Chinese; adds the i386 architecture
-# and 32-bit Wine (wine32:i386, at wine64's version), which the tests of the
-# 32-bit build run under. Idempotent; silent when everything is already
-# present.
+# with its fuzzer runtime, Zycore headers, and source entries for apt;
+# generates the zh_CN.UTF-8 locale, so that Wine can name files in Chinese;
+# adds the i386 architecture and 32-bit Wine (wine32:i386, at wine64's
+# version), which the tests of the 32-bit build run under; and unpacks
+# Debian's nasm and zydis source packages into the source cache (build/sources,
+# or VARNOCK_SOURCE_CACHE), where the build's configure reads them: the
+# configure itself fetches nothing. Idempotent; silent when everything is
+# already present.
 set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake ninja-build make dpkg-dev
@@ -108,3 +111,13 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   "${sudo_cmd[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
+
+# The tools' sources, unpacked as the user who runs this (apt-get source
+# needs no root), once: a tree with its .complete file is kept.
+source_cache=${VARNOCK_SOURCE_CACHE:-$repo/build/sources}
+for p in nasm zydis; do
+  if [ ! -f "$source_cache/$p/.complete" ]; then
+    echo "setup: unpacking Debian's $p source into $source_cache"
+    "$repo/scripts/fetch-source" "$p" "$source_cache" >/dev/null
+  fi
+done

@@ -1,7 +1,9 @@
 # Checks PE images as a reproducible build leaves them: the file header's
 # time stamp is EPOCH, and none of BUILD_PATHS ("|"-separated) occurs in the
-# bytes.
-# Usage: cmake -DEPOCH=seconds -DBUILD_PATHS=a|b -P check_images.cmake IMAGE...
+# bytes. With STRIPPED true, also that no image carries a symbol table: the
+# file header counts 0 symbols (the string table may stay, holding the long
+# section names such as .eh_frame).
+# Usage: cmake -DEPOCH=seconds -DBUILD_PATHS=a|b [-DSTRIPPED=1] -P check_images.cmake IMAGE...
 
 # The little-endian unsigned number of `size` bytes at `offset`.
 function(read_number file offset size result)
@@ -55,6 +57,13 @@ foreach(index RANGE ${first_image} ${last_image})
   read_number(${image} ${stamp_offset} 4 stamp)
   if(NOT stamp EQUAL EPOCH)
     list(APPEND failures "${name}: time stamp ${stamp}, not ${EPOCH}")
+  endif()
+  if(STRIPPED)
+    math(EXPR count_offset "${pe_offset} + 16")
+    read_number(${image} ${count_offset} 4 symbol_count)
+    if(NOT symbol_count EQUAL 0)
+      list(APPEND failures "${name}: carries a symbol table of ${symbol_count} symbols")
+    endif()
   endif()
   foreach(path IN LISTS build_paths)
     string(REGEX REPLACE "([.+*?^$()|])" "\\\\\\1" pattern "${path}")
