@@ -1,6 +1,7 @@
-// The decoding library on the host, called directly: the tables of its
-// text, shared with the test of the DLL, and the record of its text over
-// the sample code (sample_record.txt), which shows any text that changes.
+// The decoding library on the host, called directly: the cases of its text,
+// shared with the test of the DLL; every row of its tables against those
+// cases; and the record of its text over the sample code
+// (sample_record.txt), which shows any text that changes.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "decoder/decoder.h"
 #include "tests/decoder/decoder_cases.h"
 #include "tests/decoder/sample_walk.h"
+#include "tests/decoder/text_rows.h"
 
 namespace varnock {
 namespace {
@@ -29,6 +32,7 @@ void ExpectEachCase(const std::vector<cases::ReferenceCase>& cases) {
     DisasmRecord record{};
     record.EIP = reinterpret_cast<std::uintptr_t>(bytes.data());
     record.VirtualAddr = 0x401000;
+    record.Archi = c.archi;
     record.Options = kPrefixedNumeral;
     EXPECT_EQ(DecodeInstruction(record), c.length);
     EXPECT_EQ(std::string(record.CompleteInstr), std::string(c.text).substr(0, 63));
@@ -159,6 +163,66 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
       << (firstDifferentBlock + 1) * sample::kBlockSize - 1
       << ") differ from the record; compare `decoder_sample_record " << VARNOCK_SAMPLE_CODE
       << " --texts` of this build and of the recorded one";
+}
+
+// Every row of the text tables chooses the text of at least one case of
+// decoder_cases.h: a rule without a case fails here.
+TEST(DecoderNativeTest, EveryRuleRowHasACase) {
+  std::set<const void*> applied;
+  for (const auto* table : {&cases::kReferenceTable, &cases::kEncodingRules, &cases::kLongTexts}) {
+    for (const cases::ReferenceCase& c : *table) {
+      std::vector<std::uint8_t> bytes = c.bytes;
+      bytes.resize(bytes.size() + 15);
+      const auto rows = rows::RowsOf(bytes.data(), bytes.size(), 0x401000, c.archi);
+      if (rows) {
+        applied.insert(rows->rows, rows->rows + rows->count);
+      }
+    }
+  }
+  for (const rows::Row& row : rows::AllRows()) {
+    EXPECT_TRUE(applied.count(row.address) != 0) << "no case for the row: " << row.description;
+  }
+}
+
+// Every relative branch has a row in the branch target table, which gives
+// the digits of its 16-bit target: 66 and each opcode of the one-byte and
+// 0F maps, with a ModRM byte that selects xbegin (C7 F8).
+TEST(DecoderNativeTest, EveryRelativeBranchHasATargetRow) {
+  ZydisDecoder decoder;
+  ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+  for (const bool twoByte : {false, true}) {
+    for (unsigned opcode = 0; opcode < 256; ++opcode) {
+      std::vector<std::uint8_t> bytes = {0x66};
+      if (twoByte) {
+        bytes.push_back(0x0F);
+      }
+      bytes.push_back(static_cast<std::uint8_t>(opcode));
+      bytes.resize(bytes.size() + 14, 0xF8);
+      ZydisDecodedInstruction instruction;
+      ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+      if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, bytes.data(), bytes.size(), &instruction,
+                                               operands))) {
+        continue;
+      }
+      bool relative = false;
+      for (std::size_t i = 0; i < instruction.operand_count_visible; ++i) {
+        relative = relative || (operands[i].type == ZYDIS_OPERAND_TYPE_IMMEDIATE &&
+                                operands[i].imm.is_relative);
+      }
+      if (!relative) {
+        continue;
+      }
+      const auto applied = rows::RowsOf(bytes.data(), bytes.size(), 0x401000);
+      ASSERT_TRUE(applied);
+      bool hasTargetRow = false;
+      for (std::size_t i = 0; i < applied->count; ++i) {
+        const rows::Row* row = rows::RowAt(applied->rows[i]);
+        hasTargetRow = hasTargetRow || (row && row->description.rfind("branch target", 0) == 0);
+      }
+      EXPECT_TRUE(hasTargetRow) << "no branch target row for " << (twoByte ? "0F " : "") << std::hex
+                                << opcode;
+    }
+  }
 }
 
 }  // namespace
