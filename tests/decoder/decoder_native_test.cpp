@@ -72,15 +72,15 @@ SampleRecord ReadRecord(const char* path) {
   return record;
 }
 
-// An instruction whose text a rule changed after the record was taken
-// (sample_rule_changes.txt): the rule, and its text then and now.
+// An instruction whose text changed at the last rebase of the record
+// (sample_rule_changes.txt): the rows that choose it, its text then and now.
 struct RuleChange {
   std::string rule;
   std::string before;
   std::string after;
 };
 
-// sample_rule_changes.txt, read: "rule NAME" lines, each followed by its
+// sample_rule_changes.txt, read: "rule ROWS" lines, each followed by its
 // instructions, one per line: offset (hex), text before, text now, separated
 // by tabs.
 std::map<std::size_t, RuleChange> ReadRuleChanges(const char* path) {
@@ -106,9 +106,9 @@ std::map<std::size_t, RuleChange> ReadRuleChanges(const char* path) {
   return changes;
 }
 
-// The text of every instruction of the sample as recorded, but where a rule
-// listed in sample_rule_changes.txt changed it since: there the text must be
-// the listed one, and the record's digest is taken of the text before.
+// The text of every instruction of the sample as recorded; the instructions
+// the last rebase changed show the text it recorded for them. A text that
+// changes without `scripts/decoder-sample rebase` fails here.
 TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
   const SampleRecord recorded = ReadRecord(VARNOCK_SAMPLE_RECORD);
   ASSERT_FALSE(recorded.blocks.empty()) << "no record in " << VARNOCK_SAMPLE_RECORD;
@@ -125,7 +125,6 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
   const std::map<std::size_t, RuleChange> changes = ReadRuleChanges(VARNOCK_SAMPLE_RULE_CHANGES);
 
   std::vector<std::uint64_t> blocks;
-  std::vector<std::string> firstTexts;  // the first texts of the current block, to show
   sample::Digest digest;
   std::size_t calls = 0;
   std::size_t changed = 0;
@@ -143,11 +142,9 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
     if (change != changes.end()) {
       EXPECT_EQ(step.text, change->second.after)
           << "at offset 0x" << std::hex << step.offset << " (rule " << change->second.rule << ")";
-      sample::AddStep(digest, step.result, change->second.before);
       ++changed;
-    } else {
-      sample::AddStep(digest, step.result, step.text);
     }
+    sample::AddStep(digest, step.result, step.text);
     if (++calls % sample::kBlockSize == 0) {
       endBlock();
     }
@@ -161,8 +158,8 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
       << "the texts of block " << firstDifferentBlock << " (calls "
       << firstDifferentBlock * sample::kBlockSize << " to "
       << (firstDifferentBlock + 1) * sample::kBlockSize - 1
-      << ") differ from the record; compare `decoder_sample_record " << VARNOCK_SAMPLE_CODE
-      << " --texts` of this build and of the recorded one";
+      << ") differ from the record: where a rule changed them, run "
+         "`scripts/decoder-sample rebase` and read the changes in sample_rule_changes.txt";
 }
 
 // Every row of the text tables chooses the text of at least one case of
