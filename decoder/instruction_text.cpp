@@ -769,6 +769,16 @@ TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
       count = 1;
       break;
     }
+    case Operands::kEncodedOnly: {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (operands[i].encoding != ZYDIS_OPERAND_ENCODING_NONE) {
+          list[kept++] = {ListedOperand::Kind::kDecoded, &operands[i]};
+        }
+      }
+      count = kept;
+      break;
+    }
   }
   choice.count = count;
   return choice;

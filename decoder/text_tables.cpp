@@ -110,10 +110,23 @@ constexpr MnemonicRule kMnemonicRules[] = {
     X87Control(0, "fneni"),
     X87Control(1, "fndisi"),
     X87Control(4, "fnsetpm"),
+    // The register forms of 0F 01 name the instruction in ModRM: the operands
+    // it implies are not written ("vmrun ", "invlpga ", "clzero "); smsw and
+    // lmsw name theirs in ModRM.rm.
+    Listed(At(k0F, 0x01).Register(), Operands::kEncodedOnly),
+    // F3 0F 09 (wbinvd to Zydis).
+    Named(At(k0F, 0x09).With(Prefix::kF3), "wbnoinvd"),
     // The multi-byte NOP 0F 1F: its r/m operand alone, whatever ModRM.reg holds.
     Listed(At(k0F, 0x1F), Operands::kRmOnly),
-    // The hint-NOP space 0F 19-1E: "hint_nop" and its r/m operand alone, MPX
-    // included; endbr32, endbr64 and cldemote keep their names.
+    // The hint-NOP space: 0F 18 with ModRM.reg 4-7 or a register operand
+    // (0-3 on memory are the prefetches), and 0F 19-1E: "hint_nop" and its
+    // r/m operand alone, MPX included; endbr32, endbr64 and cldemote keep
+    // their names.
+    HintNop(At(k0F, 0x18).Register()),
+    HintNop(At(k0F, 0x18).Reg(4)),
+    HintNop(At(k0F, 0x18).Reg(5)),
+    HintNop(At(k0F, 0x18).Reg(6)),
+    HintNop(At(k0F, 0x18).Reg(7)),
     Kept(At(k0F, 0x1E).With(Prefix::kF3).Reg(7).Rm(3).Register()),  // endbr32
     Kept(At(k0F, 0x1E).With(Prefix::kF3).Reg(7).Rm(2).Register()),  // endbr64
     Kept(At(k0F, 0x1C).With(Prefix::kNone).Reg(0).Memory()),        // cldemote
@@ -123,6 +136,10 @@ constexpr MnemonicRule kMnemonicRules[] = {
     Pclmul(0x01, "pclmulhqlqdq"),
     Pclmul(0x10, "pclmullqhqdq"),
     Pclmul(0x11, "pclmulhqhqdq"),
+    // 3DNow!: AMD's names, where Zydis's table spells them "pfcpit1" and
+    // "pfsqrt".
+    Named(At(Map::k3DNow, 0xA6), "pfrcpit1"),
+    Named(At(Map::k3DNow, 0x97), "pfrsqrt"),
 };
 
 // ins, outs, movs, cmps, stos, lods, scas.

@@ -86,6 +86,8 @@ enum class Operands : std::uint8_t {
   kWithoutStackTop,  // "fucomp st(3)": without st(0), which Zydis writes
   kRmOnly,           // "nop eax", "hint_nop dword ptr [eax]": the ModRM.rm operand
                      //   alone, a general register or memory of the operand size
+  kEncodedOnly,      // "vmrun ", "invlpga ": only the operands the encoding names
+                     //   (in ModRM or the opcode), none that it implies
 };
 
 // The mnemonic table: an encoding whose name, or operand list, differs from

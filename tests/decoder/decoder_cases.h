@@ -112,6 +112,20 @@ inline const std::vector<ReferenceCase> kReferenceTable = {
     {{0xF3, 0x0F, 0xBD, 0xC1}, 4, "lzcnt eax, ecx"},
     {{0xF3, 0x0F, 0xBC, 0xC1}, 4, "tzcnt eax, ecx"},
     {{0x0F, 0xC7, 0xF0}, 3, "rdrand eax"},
+    {{0xF3, 0x0F, 0x09}, 3, "wbnoinvd "},                 // r172: wbinvd
+    {{0x0F, 0x18, 0x20}, 3, "hint_nop dword ptr [eax]"},  // r172: unknown
+    // Measured on other disassemblers' test suites: implied operands are not
+    // written, a register the encoding names is.
+    {{0x0F, 0x01, 0xD8}, 3, "vmrun "},
+    {{0x0F, 0x01, 0xDF}, 3, "invlpga "},
+    {{0x0F, 0x01, 0xFC}, 3, "clzero "},
+    {{0xF2, 0x0F, 0x01, 0xFF}, 4, "pvalidate "},
+    {{0x0F, 0x01, 0xE0}, 3, "smsw eax"},
+    {{0x0F, 0xAE, 0x08}, 3, "fxrstor  [eax]"},
+    {{0xF3, 0x0F, 0x38, 0xDD, 0x10}, 5, "aesdec128kl xmm2,  [eax]"},
+    {{0x0F, 0x18, 0xC0}, 3, "hint_nop eax"},
+    {{0x0F, 0x0F, 0xC1, 0xA6}, 4, "pfrcpit1 mm0, mm1"},
+    {{0x0F, 0x0F, 0x00, 0x97}, 4, "pfrsqrt mm0, qword ptr [eax]"},
 };
 
 // The same rules on the encodings around the reference rows: every width of
@@ -300,6 +314,22 @@ inline const std::vector<ReferenceCase> kEncodingRules = {
     {{0xDD, 0xC9}, 2, "fxch4 st(0), st(1)"},
     {{0xDF, 0xC9}, 2, "fxch7 st(0), st(1)"},
     {{0xDF, 0xD9}, 2, "fstp9 st(1)"},
+    // The register forms of 0F 01: implied operands are not written.
+    {{0x0F, 0x01, 0xD9}, 3, "vmmcall "},
+    {{0x0F, 0x01, 0xDA}, 3, "vmload "},
+    {{0x0F, 0x01, 0xDB}, 3, "vmsave "},
+    {{0x0F, 0x01, 0xDC}, 3, "stgi "},
+    {{0x0F, 0x01, 0xDD}, 3, "clgi "},
+    {{0x0F, 0x01, 0xDE}, 3, "skinit "},
+    {{0x0F, 0x01, 0xFA}, 3, "monitorx "},
+    {{0x0F, 0x01, 0xFB}, 3, "mwaitx "},
+    {{0x0F, 0x01, 0xFE}, 3, "invlpgb "},
+    {{0x0F, 0x01, 0xC8}, 3, "monitor "},
+    {{0x0F, 0x01, 0xF9}, 3, "rdtscp "},
+    {{0x0F, 0x01, 0xF0}, 3, "lmsw ax"},
+    {{0x0F, 0x09}, 2, "wbinvd "},
+    // 3DNow!: the names as AMD spells them.
+    {{0x0F, 0x0F, 0xC1, 0xB7}, 4, "pmulhrw mm0, mm1"},
     // The long nop and the hint-NOP space: the r/m operand alone.
     {{0x0F, 0x1F, 0xC0}, 3, "nop eax"},
     {{0x66, 0x0F, 0x1F, 0x00}, 4, "nop word ptr [eax]"},
@@ -322,6 +352,11 @@ inline const std::vector<ReferenceCase> kEncodingRules = {
     {{0x0F, 0x1C, 0x00}, 3, "cldemote byte ptr [eax]"},
     {{0x0F, 0x18, 0x00}, 3, "prefetchnta byte ptr [eax]"},
     {{0x0F, 0x18, 0x08}, 3, "prefetcht0 byte ptr [eax]"},
+    {{0x0F, 0x18, 0x28}, 3, "hint_nop dword ptr [eax]"},
+    {{0x0F, 0x18, 0x30}, 3, "hint_nop dword ptr [eax]"},
+    {{0x0F, 0x18, 0x38}, 3, "hint_nop dword ptr [eax]"},
+    {{0x66, 0x0F, 0x18, 0x20}, 4, "hint_nop word ptr [eax]"},
+    {{0x0F, 0x18, 0xCB}, 3, "hint_nop ebx"},
     {{0x0F, 0x0D, 0x08}, 3, "prefetchw byte ptr [eax]"},
     {{0xDA, 0xE9}, 2, "fucompp "},
     {{0x0F, 0x28, 0xC1}, 3, "movaps xmm0, xmm1"},

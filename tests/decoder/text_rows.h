@@ -90,6 +90,7 @@ inline std::string Describe(const text::MnemonicRule& rule) {
       ", st(0) first",
       ", without st(0)",
       ", the r/m operand alone",
+      ", only the operands the encoding names",
   };
   return text + kListings[static_cast<int>(rule.operands)];
 }
