@@ -97,7 +97,9 @@ constexpr MnemonicRule kMnemonicRules[] = {
     X87(0xDD, 5, nullptr, Operands::kWithoutStackTop),
     X87(0xD8, 2, nullptr, Operands::kStackTopFirst),
     X87(0xD8, 3, nullptr, Operands::kStackTopFirst),
-    // The undocumented aliases keep one operand: "fcom2 st(i)", "fstp8 st(i)".
+    // The undocumented aliases: fstp1, fcom2, fcomp3, fcomp5, fstp8 and fstp9
+    // keep one operand ("fcom2 st(i)", "fstp8 st(i)"); fxch4 and fxch7 name
+    // st(0) first, as fxch does.
     X87(0xD9, 3, "fstp1"),
     X87(0xDC, 2, "fcom2"),
     X87(0xDC, 3, "fcomp3"),
