@@ -62,9 +62,6 @@ std::int32_t DecodeInstruction(DisasmRecord& record) {
   if (!ZYAN_SUCCESS(status)) {
     return Unknown(record);
   }
-  // The text's table rows for the instruction are fetched from memory while
-  // Zydis decodes its operands.
-  PrefetchInstructionText(instruction);
   ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT_VISIBLE];
   if (!ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&decoder, &context, &instruction, operands,
                                                instruction.operand_count_visible))) {

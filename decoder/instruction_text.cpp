@@ -1,11 +1,14 @@
-// The text of one decoded instruction, written from Zydis's decoded
-// instruction and operands by the text tables (text_tables.cpp): prefixes,
-// the mnemonic, then each operand by its kind (register, memory, immediate,
-// branch target, far pointer).
+// The text of one decoded instruction: ChooseText takes the mnemonic
+// table's row for the encoding (text_tables.cpp), which names the
+// instruction and lists its operands; WriteText writes prefixes, the name,
+// then each listed operand by its kind (register, memory, immediate, branch
+// target, far pointer), in the keywords and digits the tables give its
+// encoding.
 #include "decoder/instruction_text.h"
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "decoder/text_tables.h"
@@ -14,64 +17,186 @@
 namespace varnock {
 namespace {
 
+using text::Encoding;
 using text::Form;
 using text::ImmediateWidth;
 using text::kAny;
+using text::Keyword;
 using text::Map;
 using text::MnemonicRule;
 using text::Operands;
+using text::Placement;
+using text::Prefix;
 
 // ---------------------------------------------------------------------------
-// The tables, indexed by opcode map and opcode.
+// What the tables' rows are keyed on, read from the decoded instruction.
 
-// A row of the mnemonic table, with its name as a piece.
-struct Row {
-  const MnemonicRule* rule = nullptr;
-  Piece name;
-};
+Map MapOf(const ZydisDecodedInstruction& instruction) {
+  if (instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_3DNOW) {
+    return Map::k3DNow;
+  }
+  if (instruction.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY) {
+    return Map::kOther;
+  }
+  switch (instruction.opcode_map) {
+    case ZYDIS_OPCODE_MAP_DEFAULT:
+      return Map::kOneByte;
+    case ZYDIS_OPCODE_MAP_0F:
+      return Map::k0F;
+    case ZYDIS_OPCODE_MAP_0F38:
+      return Map::k0F38;
+    case ZYDIS_OPCODE_MAP_0F3A:
+      return Map::k0F3A;
+    default:
+      return Map::kOther;
+  }
+}
 
-struct RuleRange {
-  std::uint16_t begin = 0;
-  std::uint16_t end = 0;
-};
+// The prefix that selects among encodings of one opcode: the last F2 or F3,
+// else 66.
+Prefix SelectingPrefix(const ZydisDecodedInstruction& instruction) {
+  Prefix repeat = Prefix::kNone;
+  bool operandSize = false;
+  for (std::size_t i = 0; i < instruction.raw.prefix_count; ++i) {
+    switch (instruction.raw.prefixes[i].value) {
+      case 0xF2:
+        repeat = Prefix::kF2;
+        break;
+      case 0xF3:
+        repeat = Prefix::kF3;
+        break;
+      case 0x66:
+        operandSize = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (repeat != Prefix::kNone) {
+    return repeat;
+  }
+  return operandSize ? Prefix::k66 : Prefix::kNone;
+}
 
-class Tables {
+EncodingFacts FactsOf(const ZydisDecodedInstruction& instruction) {
+  const auto& modrm = instruction.raw.modrm;
+  const auto& immediate = instruction.raw.imm[0];
+  return {.map = static_cast<std::size_t>(MapOf(instruction)),
+          .opcode = instruction.opcode,
+          .prefix = SelectingPrefix(instruction),
+          .hasModrm = (instruction.attributes & ZYDIS_ATTRIB_HAS_MODRM) != 0,
+          .mod = modrm.mod,
+          .reg = modrm.reg,
+          .rm = modrm.rm,
+          .hasImmediate = immediate.size != 0,
+          .immediate = static_cast<std::uint8_t>(immediate.value.u & 0xFF)};
+}
+
+// Whether a row's encoding, in the instruction's map and opcode range,
+// matches the rest of the instruction's encoding.
+bool Matches(const Encoding& encoding, const EncodingFacts& facts) {
+  if (encoding.prefix != Prefix::kAny && encoding.prefix != facts.prefix) {
+    return false;
+  }
+  if ((encoding.reg != kAny || encoding.rm != kAny || encoding.form != Form::kAny) &&
+      !facts.hasModrm) {
+    return false;
+  }
+  if ((encoding.reg != kAny && facts.reg != encoding.reg) ||
+      (encoding.rm != kAny && facts.rm != encoding.rm) ||
+      (encoding.form != Form::kAny && (facts.mod == 3) != (encoding.form == Form::kRegister))) {
+    return false;
+  }
+  return encoding.immediate == kAny ||
+         (facts.hasImmediate && facts.immediate == encoding.immediate);
+}
+
+// ---------------------------------------------------------------------------
+// The tables, indexed by map and opcode.
+
+// A table's rows grouped by map and opcode, each group in the table's order,
+// and the rows for every map (Map::kAny), tried after the group: a table
+// lists those last.
+template <typename Rule>
+class RowIndex {
  public:
-  Tables() {
-    const auto rules = text::MnemonicRules();
-    // Rows grouped by map and opcode, each group in the table's order.
+  explicit RowIndex(std::span<const Rule> rules) {
+    for (const Rule& rule : rules) {
+      if (rule.encoding.map == Map::kAny) {
+        everyMap_.push_back(&rule);
+      }
+    }
     for (std::size_t map = 0; map < text::kMapCount; ++map) {
-      for (std::size_t opcode = 0; opcode < 256; ++opcode) {
-        RuleRange& range = ranges_[map][opcode];
-        range.begin = static_cast<std::uint16_t>(rows_.size());
-        for (const MnemonicRule& rule : rules) {
-          if (static_cast<std::size_t>(rule.map) == map && rule.opcode == opcode) {
-            rows_.push_back({&rule, rule.name != nullptr ? MakePiece(rule.name) : Piece()});
+      for (unsigned opcode = 0; opcode < 256; ++opcode) {
+        Group& group = groups_[map][opcode];
+        group.begin = static_cast<std::uint16_t>(rows_.size());
+        for (const Rule& rule : rules) {
+          const Encoding& encoding = rule.encoding;
+          if (static_cast<std::size_t>(encoding.map) == map && encoding.first <= opcode &&
+              opcode <= encoding.last) {
+            rows_.push_back(&rule);
           }
         }
-        range.end = static_cast<std::uint16_t>(rows_.size());
+        group.end = static_cast<std::uint16_t>(rows_.size());
       }
     }
-    for (const text::ImmediateRule& rule : text::ImmediateRules()) {
-      immediates_[static_cast<std::size_t>(rule.map)][rule.opcode] = rule.width;
-    }
-    for (auto& map : targetDigits_) {
-      map.fill(4);
-    }
-    for (const text::TargetRule& rule : text::TargetRules()) {
-      for (unsigned opcode = rule.first; opcode <= rule.last; ++opcode) {
-        targetDigits_[static_cast<std::size_t>(rule.map)][opcode] = rule.digits;
+  }
+
+  // The first row that matches, or nullptr.
+  const Rule* First(const EncodingFacts& facts) const {
+    const Group group = groups_[facts.map][facts.opcode];
+    for (std::size_t i = group.begin; i < group.end; ++i) {
+      if (Matches(rows_[i]->encoding, facts)) {
+        return rows_[i];
       }
     }
-    // The names of Zydis's registers and mnemonics as pieces; x87 stack
-    // registers are "st(0)" to "st(7)", where Zydis writes "st0".
-    for (std::size_t reg = 0; reg < registers_.size(); ++reg) {
+    for (const Rule* rule : everyMap_) {
+      if (Matches(rule->encoding, facts)) {
+        return rule;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Group {
+    std::uint16_t begin = 0;
+    std::uint16_t end = 0;
+  };
+  std::array<std::array<Group, 256>, text::kMapCount> groups_{};
+  std::vector<const Rule*> rows_;
+  std::vector<const Rule*> everyMap_;
+};
+
+struct Tables {
+  RowIndex<MnemonicRule> mnemonics{text::MnemonicRules()};
+  RowIndex<text::SegmentWordRule> segmentWords{text::SegmentWordRules()};
+  RowIndex<text::KeywordRule> keywords{text::KeywordRules()};
+  RowIndex<text::ImmediateRule> immediates{text::ImmediateRules()};
+  RowIndex<text::TargetRule> targets{text::TargetRules()};
+  // The names of the mnemonic table's rows and the size table's keywords,
+  // in the tables' order.
+  std::vector<Piece> ruleNames;
+  std::vector<Piece> sizeKeywords;
+  // The names of Zydis's registers and mnemonics; x87 stack registers are
+  // "st(0)" to "st(7)", where Zydis writes "st0".
+  std::array<Piece, ZYDIS_REGISTER_MAX_VALUE + 1> registers;
+  std::array<Piece, ZYDIS_MNEMONIC_MAX_VALUE + 1> mnemonics_;
+
+  Tables() {
+    for (const MnemonicRule& rule : text::MnemonicRules()) {
+      ruleNames.push_back(rule.name != nullptr ? MakePiece(rule.name) : Piece());
+    }
+    for (const text::SizeKeywordRule& rule : text::SizeKeywordRules()) {
+      sizeKeywords.push_back(MakePiece(rule.keyword));
+    }
+    for (std::size_t reg = 0; reg < registers.size(); ++reg) {
       const char* name = ZydisRegisterGetString(static_cast<ZydisRegister>(reg));
-      registers_[reg] = MakePiece(name != nullptr ? name : "invalid");
+      registers[reg] = MakePiece(name != nullptr ? name : "invalid");
     }
     for (int i = 0; i < 8; ++i) {
       const char name[] = {'s', 't', '(', static_cast<char>('0' + i), ')', '\0'};
-      registers_[ZYDIS_REGISTER_ST0 + i] = MakePiece(name);
+      registers[ZYDIS_REGISTER_ST0 + i] = MakePiece(name);
     }
     for (std::size_t mnemonic = 0; mnemonic < mnemonics_.size(); ++mnemonic) {
       const char* name = ZydisMnemonicGetString(static_cast<ZydisMnemonic>(mnemonic));
@@ -79,82 +204,51 @@ class Tables {
     }
   }
 
-  // The first row of the mnemonic table that matches, or nullptr.
-  const Row* Match(const ZydisDecodedInstruction& instruction, std::size_t map) const {
-    const RuleRange range = ranges_[map][instruction.opcode];
-    const bool hasModrm = instruction.attributes & ZYDIS_ATTRIB_HAS_MODRM;
-    const auto& modrm = instruction.raw.modrm;
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      const MnemonicRule& rule = *rows_[i].rule;
-      if (rule.reg != kAny && (!hasModrm || modrm.reg != rule.reg)) {
-        continue;
-      }
-      if (rule.rm != kAny && (!hasModrm || modrm.rm != rule.rm)) {
-        continue;
-      }
-      if (rule.form != Form::kAny &&
-          (!hasModrm || (modrm.mod == 3) != (rule.form == Form::kRegister))) {
-        continue;
-      }
-      if (rule.immediate != kAny &&
-          (instruction.raw.imm[0].size == 0 ||
-           (instruction.raw.imm[0].value.u & 0xFF) != static_cast<std::uint64_t>(rule.immediate))) {
-        continue;
-      }
-      if (rule.decoded != ZYDIS_MNEMONIC_INVALID && rule.decoded != instruction.mnemonic) {
-        continue;
-      }
-      return &rows_[i];
-    }
-    return nullptr;
-  }
-
   const Piece& Register(ZydisRegister reg) const {
-    return static_cast<std::size_t>(reg) < registers_.size() ? registers_[reg] : registers_[0];
+    return static_cast<std::size_t>(reg) < registers.size() ? registers[reg] : registers[0];
   }
   const Piece& Mnemonic(ZydisMnemonic mnemonic) const {
     return static_cast<std::size_t>(mnemonic) < mnemonics_.size() ? mnemonics_[mnemonic]
                                                                   : mnemonics_[0];
   }
-
-  ImmediateWidth Width(std::size_t map, std::uint8_t opcode) const {
-    return immediates_[map][opcode];
-  }
-  int TargetDigits(std::size_t map, std::uint8_t opcode) const {
-    return targetDigits_[map][opcode];
+  const Piece& Name(const MnemonicRule& rule) const {
+    return ruleNames[static_cast<std::size_t>(&rule - text::MnemonicRules().data())];
   }
 
- private:
-  std::array<std::array<RuleRange, 256>, text::kMapCount> ranges_{};
-  std::vector<Row> rows_;
-  // kAsEncoded unless listed
-  std::array<std::array<ImmediateWidth, 256>, text::kMapCount> immediates_{};
-  std::array<std::array<int, 256>, text::kMapCount> targetDigits_{};
-  std::array<Piece, ZYDIS_REGISTER_MAX_VALUE + 1> registers_{};
-  std::array<Piece, ZYDIS_MNEMONIC_MAX_VALUE + 1> mnemonics_{};
+  const Piece& Keyword(const text::SizeKeywordRule& rule) const {
+    return sizeKeywords[static_cast<std::size_t>(&rule - text::SizeKeywordRules().data())];
+  }
 };
+
+// The words of the text that no table holds.
+constexpr Piece kLock = MakePiece("lock ");
+constexpr Piece kRep = MakePiece("rep ");
+constexpr Piece kRepne = MakePiece("repne ");
+constexpr Piece kFsWord = MakePiece("fs ");
+constexpr Piece kGsWord = MakePiece("gs ");
+constexpr Piece kNoKeyword = MakePiece("");
+constexpr Piece kImpliedOne = MakePiece("1 ");
+constexpr Piece kFar = MakePiece(" far");
+constexpr Piece kComma = MakePiece(", ");
+constexpr Piece kFs = MakePiece("fs:");
+constexpr Piece kGs = MakePiece("gs:");
+constexpr Piece kColon = MakePiece(" : ");
+constexpr Piece kZeroing = MakePiece(" {z}");
+constexpr Piece kMaskOpen = MakePiece(" {");
+constexpr Piece kSae = MakePiece(" {sae}");
+constexpr Piece kBroadcasts[] = {
+    MakePiece(" {1to2}"),  MakePiece(" {1to4}"),  MakePiece(" {1to8}"),
+    MakePiece(" {1to16}"), MakePiece(" {1to32}"), MakePiece(" {1to64}"),
+    MakePiece(" {4to8}"),  MakePiece(" {4to16}"), MakePiece(" {8to16}"),
+};
+constexpr Piece kRounding[] = {MakePiece(""), MakePiece(" {rn}"), MakePiece(" {rd}"),
+                               MakePiece(" {ru}"), MakePiece(" {rz}")};
+constexpr Piece kRoundingSae[] = {MakePiece(""), MakePiece(" {rn-sae}"), MakePiece(" {rd-sae}"),
+                                  MakePiece(" {ru-sae}"), MakePiece(" {rz-sae}")};
 
 const Tables& TheTables() {
   static const Tables tables;
   return tables;
-}
-
-// The table map of a legacy encoding, or kMapCount for every other one
-// (VEX, EVEX, ..., and the legacy maps no table lists).
-std::size_t MapOf(const ZydisDecodedInstruction& instruction) {
-  if (instruction.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY) {
-    return text::kMapCount;
-  }
-  switch (instruction.opcode_map) {
-    case ZYDIS_OPCODE_MAP_DEFAULT:
-      return static_cast<std::size_t>(Map::kOneByte);
-    case ZYDIS_OPCODE_MAP_0F:
-      return static_cast<std::size_t>(Map::k0F);
-    case ZYDIS_OPCODE_MAP_0F3A:
-      return static_cast<std::size_t>(Map::k0F3A);
-    default:
-      return text::kMapCount;
-  }
 }
 
 std::uint64_t Mask(unsigned bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
@@ -164,513 +258,481 @@ std::uint64_t SignExtendByte(std::uint64_t byte, unsigned bits) {
          Mask(bits);
 }
 
-// ---------------------------------------------------------------------------
-// What the text needs to know of the instruction as a whole.
-
-struct Context {
-  const Tables& tables;
-  const ZydisDecodedInstruction& instruction;
-  std::size_t map;  // the table map, or kMapCount
-  const Row* row;   // the mnemonic table's row, or nullptr
-  std::uint64_t runtimeAddress;
+// The number an immediate shows, by the immediate table's width for its
+// encoding: `encoded` is its `bits` encoded bits, `operandBits` the
+// instruction's operand size. Gives the value and its digits.
+struct Number {
+  std::uint64_t value;
+  int digits;
 };
 
-// ins, outs, movs, cmps, stos, lods, scas: 6C-6F, A4-A7, AA-AF.
-bool IsStringInstruction(const Context& context) {
-  const std::uint8_t opcode = context.instruction.opcode;
-  return context.map == static_cast<std::size_t>(Map::kOneByte) &&
-         ((opcode >= 0x6C && opcode <= 0x6F) || (opcode >= 0xA4 && opcode <= 0xA7) ||
-          (opcode >= 0xAA && opcode <= 0xAF));
-}
-
-// The x87 environment and state images and the packed BCD operands (fldenv,
-// fnstenv, frstor, fnsave, fbld, fbstp: D9, DD, DF with /4 or /6 on memory)
-// take no size keyword.
-bool HasNoSizeKeyword(const Context& context) {
-  const std::uint8_t opcode = context.instruction.opcode;
-  const auto& modrm = context.instruction.raw.modrm;
-  return context.map == static_cast<std::size_t>(Map::kOneByte) &&
-         (opcode == 0xD9 || opcode == 0xDD || opcode == 0xDF) && modrm.mod != 3 &&
-         (modrm.reg == 4 || modrm.reg == 6);
-}
-
-// The operand size of an instruction that the text gives its own r/m
-// operand (kRmOnly): 16 or 32 bits as the 66 prefix chooses, 64 with REX.W.
-unsigned RmOnlyBits(const ZydisDecodedInstruction& instruction) {
-  if (instruction.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 && instruction.raw.rex.W) {
-    return 64;
-  }
-  // The prefix byte itself: Zydis reads 66 as part of the opcode in some of
-  // these encodings (bndmov).
-  bool operandSize = false;
-  for (std::size_t i = 0; i < instruction.raw.prefix_count; ++i) {
-    operandSize = operandSize || instruction.raw.prefixes[i].value == 0x66;
-  }
-  const bool bits16 = instruction.machine_mode == ZYDIS_MACHINE_MODE_LEGACY_16 ||
-                      instruction.machine_mode == ZYDIS_MACHINE_MODE_REAL_16;
-  return operandSize != bits16 ? 16 : 32;
-}
-
-// ---------------------------------------------------------------------------
-// Operands, one function per kind.
-
-void WriteRegister(RecordText& text, const Context& context, ZydisRegister reg) {
-  text.Append(context.tables.Register(reg));
-}
-
-// Size keyword of a memory operand of `bits` bits; 128 bits is "dqword". An
-// operand of another size gets a second space in the keyword's place
-// ("fxsave  [eax]").
-const Piece& SizeKeyword(std::uint16_t bits) {
-  static constexpr Piece kKeywords[] = {
-      MakePiece("byte ptr "),   MakePiece("word ptr "),    MakePiece("dword ptr "),
-      MakePiece("fword ptr "),  MakePiece("qword ptr "),   MakePiece("tbyte ptr "),
-      MakePiece("dqword ptr "), MakePiece("ymmword ptr "), MakePiece("zmmword ptr "),
-      MakePiece(" "),
-  };
-  switch (bits) {
-    case 8:
-      return kKeywords[0];
-    case 16:
-      return kKeywords[1];
-    case 32:
-      return kKeywords[2];
-    case 48:
-      return kKeywords[3];
-    case 64:
-      return kKeywords[4];
-    case 80:
-      return kKeywords[5];
-    case 128:
-      return kKeywords[6];
-    case 256:
-      return kKeywords[7];
-    case 512:
-      return kKeywords[8];
-    default:
-      return kKeywords[9];
-  }
-}
-
-// The keyword before a memory operand. lea's operand (an address) and an
-// r/m operand the text sizes itself take the operand size's; the x87 images
-// and BCD operands none, and a second space in its place ("frstor  [esi]");
-// clflush and its kin "byte", for the byte that names their cache line.
-const Piece& MemoryKeyword(const Context& context, const ZydisDecodedOperand& operand,
-                           bool rmOnly) {
-  if (rmOnly) {
-    return SizeKeyword(static_cast<std::uint16_t>(RmOnlyBits(context.instruction)));
-  }
-  if (operand.mem.type == ZYDIS_MEMOP_TYPE_AGEN) {
-    return SizeKeyword(context.instruction.operand_width);
-  }
-  if (HasNoSizeKeyword(context)) {
-    return SizeKeyword(0);
-  }
-  switch (context.instruction.mnemonic) {
-    case ZYDIS_MNEMONIC_CLFLUSH:
-    case ZYDIS_MNEMONIC_CLFLUSHOPT:
-    case ZYDIS_MNEMONIC_CLWB:
-      return SizeKeyword(8);
-    default:
-      return SizeKeyword(operand.size);
-  }
-}
-
-// Only fs and gs are written ("dword ptr fs:[0x00000030]"): cs, ds, es and
-// ss name base 0 in the flat model of 32-bit Windows. lea's operand shows
-// its override too ("lea eax, dword ptr fs:[eax]"): Zydis ignores the
-// prefix there, since an address computation reads no segment, so the last
-// segment prefix of the encoding decides.
-ZydisRegister SegmentOf(const ZydisDecodedInstruction& instruction,
-                        const ZydisDecodedOperandMem& mem) {
-  if (mem.type != ZYDIS_MEMOP_TYPE_AGEN) {
-    return mem.segment;
-  }
-  ZydisRegister segment = mem.segment;
-  for (std::size_t i = 0; i < instruction.raw.prefix_count; ++i) {
-    switch (instruction.raw.prefixes[i].value) {
-      case 0x64:
-        segment = ZYDIS_REGISTER_FS;
-        break;
-      case 0x65:
-        segment = ZYDIS_REGISTER_GS;
-        break;
-      case 0x26:
-      case 0x2E:
-      case 0x36:
-      case 0x3E:
-        segment = ZYDIS_REGISTER_DS;
-        break;
-      default:
-        break;
-    }
-  }
-  return segment;
-}
-
-// The width in bits of an absolute address: 16 with a 16-bit operand size,
-// else 32 (64 in 64-bit code).
-unsigned AddressBits(const ZydisDecodedInstruction& instruction) {
-  if (instruction.machine_mode == ZYDIS_MACHINE_MODE_LONG_64) {
-    return 64;
-  }
-  return instruction.operand_width == 16 ? 16 : 32;
-}
-
-// A memory operand: keyword, segment, "[base+index*scale+disp]". Scale 1 is
-// not written. The displacement is written whenever the encoding has one,
-// zero included, with its sign, in the digits the displacement rule gives
-// its encoded size ("[ebp-0x04]", "[esi+0x00000000]", "[bp-0x000000F0]").
-// Without a base register the displacement is an address: it comes first,
-// unsigned, in the digits of the address size ("[0x00402010+edi*4]",
-// "[0x1234]"). An operand relative to the instruction pointer (64-bit code)
-// is written as its absolute address.
-void WriteMemory(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
-                 bool rmOnly) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  const ZydisDecodedOperandMem& mem = operand.mem;
-  text.Append(MemoryKeyword(context, operand, rmOnly));
-  const ZydisRegister segment = SegmentOf(instruction, mem);
-  if (segment == ZYDIS_REGISTER_FS) {
-    text.Append("fs:");
-  } else if (segment == ZYDIS_REGISTER_GS) {
-    text.Append("gs:");
-  }
-  text.Append('[');
-  const auto displacement = static_cast<std::uint64_t>(mem.disp.value);
-  if (mem.base == ZYDIS_REGISTER_EIP || mem.base == ZYDIS_REGISTER_RIP) {
-    const unsigned bits = AddressBits(instruction);
-    text.AppendHex((context.runtimeAddress + instruction.length + displacement) & Mask(bits),
-                   static_cast<int>(bits / 4));
-    text.Append(']');
-    return;
-  }
-  bool first = true;
-  if (mem.base == ZYDIS_REGISTER_NONE) {
-    if (mem.disp.has_displacement || mem.index == ZYDIS_REGISTER_NONE) {
-      text.AppendHex(displacement & Mask(instruction.address_width), instruction.address_width / 4);
-      first = false;
-    }
-  } else {
-    WriteRegister(text, context, mem.base);
-    first = false;
-  }
-  if (mem.index != ZYDIS_REGISTER_NONE) {
-    if (!first) {
-      text.Append('+');
-    }
-    WriteRegister(text, context, mem.index);
-    if (mem.scale > 1) {
-      text.Append('*');
-      text.Append(static_cast<char>('0' + mem.scale));
-    }
-  }
-  if (mem.base != ZYDIS_REGISTER_NONE && mem.disp.has_displacement) {
-    const bool negative = mem.disp.value < 0;
-    text.Append(negative ? '-' : '+');
-    text.AppendHex(negative ? 0 - displacement : displacement,
-                   text::DisplacementDigits(instruction.raw.disp.size));
-  }
-  text.Append(']');
-}
-
-// The number an immediate shows: `encoded` is its `bits` encoded bits,
-// `operandBits` the instruction's operand size.
-void WriteImmediateNumber(RecordText& text, ImmediateWidth width, std::uint64_t encoded,
-                          unsigned bits, unsigned operandBits) {
+Number ImmediateNumber(ImmediateWidth width, std::uint64_t encoded, unsigned bits,
+                       unsigned operandBits) {
   const bool smallPositive = encoded >= 0x01 && encoded <= 0x7F;
   const int operandDigits = static_cast<int>(operandBits / 4);
   switch (width) {
     case ImmediateWidth::kAsEncoded:
+    case ImmediateWidth::kImpliedOne:
       break;
     case ImmediateWidth::kEightDigits:
-      return text.AppendHex(encoded, 8);
+      return {encoded, 8};
     case ImmediateWidth::kSignedByte:
       if (smallPositive && operandBits != 16) {
-        return text.AppendHex(encoded, 2);
+        return {encoded, 2};
       }
-      return text.AppendHex(SignExtendByte(encoded, operandBits), operandDigits);
+      return {SignExtendByte(encoded, operandBits), operandDigits};
     case ImmediateWidth::kFactorByte:
       if (encoded <= 0x7F) {
-        return text.AppendHex(encoded, 2);
+        return {encoded, 2};
       }
-      return text.AppendHex(SignExtendByte(encoded, operandBits), operandDigits);
+      return {SignExtendByte(encoded, operandBits), operandDigits};
     case ImmediateWidth::kShiftCount:
       if (operandBits == 16) {
-        return text.AppendHex(encoded, 4);
+        return {encoded, 4};
       }
-      return text.AppendHex(encoded, smallPositive ? 2 : 8);
+      return {encoded, smallPositive ? 2 : 8};
     case ImmediateWidth::kPushByte:
-      return text.AppendHex(SignExtendByte(encoded, 32), 8);
+      return {SignExtendByte(encoded, 32), 8};
   }
-  text.AppendHex(encoded, static_cast<int>(bits / 4));
+  return {encoded, static_cast<int>(bits / 4)};
 }
 
-// An immediate, the `index`th encoded one, in the digits the immediate
-// table gives its encoding. The shift count 1 that D0-D3 imply is a bare
-// "1 " (D1 E0: "shl eax, 1 ").
-void WriteImmediate(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
-                    std::size_t index) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  if (operand.visibility == ZYDIS_OPERAND_VISIBILITY_IMPLICIT) {
-    text.Append("1 ");
-    return;
-  }
-  if (index < std::size(instruction.raw.imm) && instruction.raw.imm[index].size != 0) {
-    const unsigned bits = instruction.raw.imm[index].size;
-    const ImmediateWidth width = context.map < text::kMapCount
-                                     ? context.tables.Width(context.map, instruction.opcode)
-                                     : ImmediateWidth::kAsEncoded;
-    WriteImmediateNumber(text, width, instruction.raw.imm[index].value.u & Mask(bits), bits,
-                         instruction.operand_width);
-    return;
-  }
-  text.AppendHex(operand.imm.value.u & Mask(operand.size), operand.size / 4);
-}
+// ---------------------------------------------------------------------------
+// Writing the text of a choice.
 
-// Branch and call targets are absolute, eight digits, wrapped to 32 bits;
-// with a 16-bit operand size wrapped to 16 bits, in the digits the target
-// table gives the encoding ("jmp 0x00001013", "jmp 0x9004"); sixteen in
-// 64-bit code.
-void WriteTarget(RecordText& text, const Context& context, const ZydisDecodedOperand& operand) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  const unsigned bits = AddressBits(instruction);
-  const std::uint64_t target = (context.runtimeAddress + instruction.length +
-                                static_cast<std::uint64_t>(operand.imm.value.s)) &
-                               Mask(bits);
-  int digits = static_cast<int>(bits / 4);
-  if (bits == 16 && context.map < text::kMapCount) {
-    digits = context.tables.TargetDigits(context.map, instruction.opcode);
+class Writer {
+ public:
+  Writer(const ZydisDecodedInstruction& instruction, const TextChoice& choice,
+         std::uint64_t runtimeAddress, char (&buffer)[64], AppliedRows* rows)
+      : tables_(TheTables()),
+        instruction_(instruction),
+        choice_(choice),
+        facts_(choice.facts),
+        runtimeAddress_(runtimeAddress),
+        text_(buffer),
+        rows_(rows) {}
+
+  void Write() {
+    WritePrefixes();
+    WriteMnemonic();
+    WriteOperands();
+    text_.Finish();
   }
-  text.AppendHex(target, digits);
-}
 
-// Far pointers: the selector in four digits, the offset in eight, with
-// spaces around the colon ("0x0010 : 0x00401000").
-void WritePointer(RecordText& text, const ZydisDecodedOperand& operand) {
-  text.AppendHex(operand.ptr.segment, 4);
-  text.Append(" : ");
-  text.AppendHex(operand.ptr.offset, 8);
-}
+ private:
+  // Adds a row the text applies to the caller's list, if it keeps one.
+  template <typename Rule>
+  const Rule* Note(const Rule* row) {
+    if (rows_ != nullptr) {
+      rows_->Add(row);
+    }
+    return row;
+  }
 
-// The r/m operand of an instruction the text gives it alone (kRmOnly): a
-// general register of the operand size, whatever register class Zydis
-// reads there, or the memory operand.
-void WriteRmOnly(RecordText& text, const Context& context, const ZydisDecodedOperand* operands,
-                 std::size_t count) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  if (instruction.raw.modrm.mod == 3) {
-    const unsigned bits = RmOnlyBits(instruction);
+  // "lock", "rep" (also for F3 with cmps and scas, where Zydis reads
+  // "repe") and "repne". The hint prefixes of later processors (bnd,
+  // notrack, xacquire, xrelease) are not written. A string instruction's
+  // memory operands are not shown, so its fs or gs override is written here
+  // ("fs movsb "): it changes the source.
+  void WritePrefixes() {
+    const ZydisInstructionAttributes attributes = instruction_.attributes;
+    if (!(attributes &
+          (ZYDIS_ATTRIB_HAS_LOCK | ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE |
+           ZYDIS_ATTRIB_HAS_REPNE | ZYDIS_ATTRIB_HAS_SEGMENT_FS | ZYDIS_ATTRIB_HAS_SEGMENT_GS))) {
+      return;
+    }
+    if (attributes & ZYDIS_ATTRIB_HAS_LOCK) {
+      text_.Append(kLock);
+    }
+    if (attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) {
+      text_.Append(kRep);
+    } else if (attributes & ZYDIS_ATTRIB_HAS_REPNE) {
+      text_.Append(kRepne);
+    }
+    if ((attributes & (ZYDIS_ATTRIB_HAS_SEGMENT_FS | ZYDIS_ATTRIB_HAS_SEGMENT_GS)) &&
+        Note(tables_.segmentWords.First(facts_)) != nullptr) {
+      text_.Append(attributes & ZYDIS_ATTRIB_HAS_SEGMENT_FS ? kFsWord : kGsWord);
+    }
+  }
+
+  // The mnemonic table's name where the row has one, else Zydis's ("jmp far"
+  // for a far branch); a space always follows.
+  void WriteMnemonic() {
+    const MnemonicRule* rule = Note(choice_.rule);
+    if (rule != nullptr && rule->name != nullptr) {
+      text_.Append(tables_.Name(*rule));
+    } else {
+      text_.Append(tables_.Mnemonic(instruction_.mnemonic));
+      if (instruction_.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) {
+        text_.Append(kFar);
+      }
+    }
+    text_.Append(' ');
+  }
+
+  // The listed operands, separated by ", ", with the decorators of EVEX: the
+  // mask register of EVEX is a decorator of the first operand, not an
+  // operand; a broadcast follows a memory operand, rounding or "{sae}" the
+  // last register operand.
+  void WriteOperands() {
+    const bool evex = instruction_.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
+                      instruction_.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
+    const std::size_t count = choice_.count;
+    const ListedOperand* list = choice_.operands;
+    std::size_t immediates = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < count && !text_.Full(); ++i) {
+      const ListedOperand& listed = list[i];
+      if (listed.kind != ListedOperand::Kind::kDecoded) {
+        if (!first) {
+          text_.Append(kComma);
+        }
+        first = false;
+        if (listed.kind == ListedOperand::Kind::kStackTop) {
+          WriteRegister(ZYDIS_REGISTER_ST0);
+        } else {
+          WriteRmOnly(listed.operand);
+        }
+        continue;
+      }
+      const ZydisDecodedOperand& operand = *listed.operand;
+      if (i == 1 && operand.type == ZYDIS_OPERAND_TYPE_REGISTER &&
+          operand.encoding == ZYDIS_OPERAND_ENCODING_MASK) {
+        continue;
+      }
+      if (!first) {
+        text_.Append(kComma);
+      }
+      first = false;
+      WriteOperand(operand, immediates);
+      immediates += operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE;
+      if (!evex) {
+        continue;
+      }
+      if (i == 0 && count > 1 && list[1].kind == ListedOperand::Kind::kDecoded &&
+          list[1].operand->encoding == ZYDIS_OPERAND_ENCODING_MASK) {
+        WriteMask();
+      }
+      const ZydisDecodedOperand* next = i + 1 < count ? list[i + 1].operand : nullptr;
+      if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY) {
+        WriteBroadcast();
+      } else if (next == nullptr ? operand.type != ZYDIS_OPERAND_TYPE_IMMEDIATE
+                                 : (next->type == ZYDIS_OPERAND_TYPE_IMMEDIATE ||
+                                    next->visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN)) {
+        WriteRounding();
+      }
+    }
+  }
+
+  void WriteOperand(const ZydisDecodedOperand& operand, std::size_t immediateIndex) {
+    switch (operand.type) {
+      case ZYDIS_OPERAND_TYPE_REGISTER:
+        return WriteRegister(operand.reg.value);
+      case ZYDIS_OPERAND_TYPE_MEMORY:
+        return WriteMemory(operand, Keyword(operand));
+      case ZYDIS_OPERAND_TYPE_POINTER:
+        // Far pointers: the selector in four digits, the offset in eight.
+        text_.AppendHex(operand.ptr.segment, 4);
+        text_.Append(kColon);
+        return text_.AppendHex(operand.ptr.offset, 8);
+      case ZYDIS_OPERAND_TYPE_IMMEDIATE:
+        if (operand.imm.is_relative) {
+          return WriteTarget(operand);
+        }
+        return WriteImmediate(operand, immediateIndex);
+      default:
+        return;
+    }
+  }
+
+  void WriteRegister(ZydisRegister reg) { text_.Append(tables_.Register(reg)); }
+
+  // ---- Memory operands.
+
+  // The size table's keyword for `bits`.
+  const Piece& SizeKeyword(unsigned bits) {
+    for (const text::SizeKeywordRule& rule : text::SizeKeywordRules()) {
+      if (rule.bits == kAny || static_cast<unsigned>(rule.bits) == bits) {
+        return tables_.Keyword(*Note(&rule));
+      }
+    }
+    return kNoKeyword;
+  }
+
+  // The keyword of a memory operand, by the keyword table's row for the
+  // encoding.
+  const Piece& Keyword(const ZydisDecodedOperand& operand) {
+    const text::KeywordRule* rule = Note(tables_.keywords.First(facts_));
+    switch (rule != nullptr ? rule->keyword : Keyword::kBySize) {
+      case Keyword::kBySize:
+        return SizeKeyword(operand.size);
+      case Keyword::kNone:
+        break;
+      case Keyword::kByte:
+        return SizeKeyword(8);
+      case Keyword::kOperandSize:
+        return SizeKeyword(instruction_.operand_width);
+    }
+    return kNoKeyword;
+  }
+
+  int DisplacementDigits(Placement placement, unsigned bits) {
+    for (const text::DisplacementRule& rule : text::DisplacementRules()) {
+      if (rule.placement == placement && rule.bits == bits) {
+        return Note(&rule)->digits;
+      }
+    }
+    return 0;
+  }
+
+  // The width in bits of an absolute address: 16 with a 16-bit operand size,
+  // else 32 (64 in 64-bit code).
+  unsigned AddressBits() const {
+    if (instruction_.machine_mode == ZYDIS_MACHINE_MODE_LONG_64) {
+      return 64;
+    }
+    return instruction_.operand_width == 16 ? 16 : 32;
+  }
+
+  // Only fs and gs are written ("dword ptr fs:[0x00000030]"): cs, ds, es and
+  // ss name base 0 in the flat model of 32-bit Windows. lea's operand shows
+  // its override too ("lea eax, dword ptr fs:[eax]"): Zydis ignores the
+  // prefix there, since an address computation reads no segment, so the last
+  // segment prefix of the encoding decides.
+  ZydisRegister Segment(const ZydisDecodedOperandMem& mem) const {
+    if (mem.type != ZYDIS_MEMOP_TYPE_AGEN) {
+      return mem.segment;
+    }
+    ZydisRegister segment = mem.segment;
+    for (std::size_t i = 0; i < instruction_.raw.prefix_count; ++i) {
+      switch (instruction_.raw.prefixes[i].value) {
+        case 0x64:
+          segment = ZYDIS_REGISTER_FS;
+          break;
+        case 0x65:
+          segment = ZYDIS_REGISTER_GS;
+          break;
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+          segment = ZYDIS_REGISTER_DS;
+          break;
+        default:
+          break;
+      }
+    }
+    return segment;
+  }
+
+  // A memory operand: keyword (an empty one keeps its space: "fxsave  [eax]"),
+  // segment, "[base+index*scale+disp]". Scale 1 is not written. The
+  // displacement is written whenever the encoding has one, zero included,
+  // with its sign, in the digits the displacement table gives its encoded
+  // size ("[ebp-0x04]", "[esi+0x00000000]", "[bp-0x000000F0]"). Without a
+  // base register the displacement is an address: it comes first, unsigned,
+  // in the digits of the address size ("[0x00402010+edi*4]", "[0x1234]"). An
+  // operand relative to the instruction pointer (64-bit code) is written as
+  // its absolute address.
+  void WriteMemory(const ZydisDecodedOperand& operand, const Piece& keyword) {
+    const ZydisDecodedOperandMem& mem = operand.mem;
+    text_.Append(keyword);
+    text_.Append(' ');
+    const ZydisRegister segment = Segment(mem);
+    if (segment == ZYDIS_REGISTER_FS) {
+      text_.Append(kFs);
+    } else if (segment == ZYDIS_REGISTER_GS) {
+      text_.Append(kGs);
+    }
+    text_.Append('[');
+    const auto displacement = static_cast<std::uint64_t>(mem.disp.value);
+    if (mem.base == ZYDIS_REGISTER_EIP || mem.base == ZYDIS_REGISTER_RIP) {
+      const unsigned bits = AddressBits();
+      text_.AppendHex((runtimeAddress_ + instruction_.length + displacement) & Mask(bits),
+                      DisplacementDigits(Placement::kAddress, bits));
+      text_.Append(']');
+      return;
+    }
+    bool first = true;
+    if (mem.base == ZYDIS_REGISTER_NONE) {
+      if (mem.disp.has_displacement || mem.index == ZYDIS_REGISTER_NONE) {
+        text_.AppendHex(displacement & Mask(instruction_.address_width),
+                        DisplacementDigits(Placement::kAddress, instruction_.address_width));
+        first = false;
+      }
+    } else {
+      WriteRegister(mem.base);
+      first = false;
+    }
+    if (mem.index != ZYDIS_REGISTER_NONE) {
+      if (!first) {
+        text_.Append('+');
+      }
+      WriteRegister(mem.index);
+      if (mem.scale > 1) {
+        text_.Append('*');
+        text_.Append(static_cast<char>('0' + mem.scale));
+      }
+    }
+    if (mem.base != ZYDIS_REGISTER_NONE && mem.disp.has_displacement) {
+      const bool negative = mem.disp.value < 0;
+      text_.Append(negative ? '-' : '+');
+      text_.AppendHex(negative ? 0 - displacement : displacement,
+                      DisplacementDigits(Placement::kAfterRegister, instruction_.raw.disp.size));
+    }
+    text_.Append(']');
+  }
+
+  // The operand size of an instruction whose r/m operand the text gives
+  // alone: 16 or 32 bits as the 66 prefix chooses, 64 with REX.W.
+  unsigned RmOnlyBits() const {
+    if (instruction_.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 && instruction_.raw.rex.W) {
+      return 64;
+    }
+    // The prefix byte itself: Zydis reads 66 as part of the opcode in some of
+    // these encodings (bndmov).
+    bool operandSize = false;
+    for (std::size_t i = 0; i < instruction_.raw.prefix_count; ++i) {
+      operandSize = operandSize || instruction_.raw.prefixes[i].value == 0x66;
+    }
+    const bool bits16 = instruction_.machine_mode == ZYDIS_MACHINE_MODE_LEGACY_16 ||
+                        instruction_.machine_mode == ZYDIS_MACHINE_MODE_REAL_16;
+    return operandSize != bits16 ? 16 : 32;
+  }
+
+  // The r/m operand alone: a general register of the operand size, whatever
+  // register class Zydis reads there, or the memory operand with the operand
+  // size's keyword.
+  void WriteRmOnly(const ZydisDecodedOperand* memory) {
+    const unsigned bits = RmOnlyBits();
+    if (memory != nullptr) {
+      return WriteMemory(*memory, SizeKeyword(bits));
+    }
     const ZydisRegisterClass registers = bits == 16   ? ZYDIS_REGCLASS_GPR16
                                          : bits == 32 ? ZYDIS_REGCLASS_GPR32
                                                       : ZYDIS_REGCLASS_GPR64;
-    const std::uint8_t id =
-        static_cast<std::uint8_t>(instruction.raw.modrm.rm | (instruction.raw.rex.B << 3));
-    WriteRegister(text, context, ZydisRegisterEncode(registers, id));
-    return;
+    const auto id =
+        static_cast<std::uint8_t>(instruction_.raw.modrm.rm | (instruction_.raw.rex.B << 3));
+    WriteRegister(ZydisRegisterEncode(registers, id));
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (operands[i].type == ZYDIS_OPERAND_TYPE_MEMORY) {
-      WriteMemory(text, context, operands[i], true);
+
+  // ---- Immediates and branch targets.
+
+  // An immediate, the `index`th one of the encoding, in the digits the
+  // immediate table's row gives its encoding.
+  void WriteImmediate(const ZydisDecodedOperand& operand, std::size_t index) {
+    const text::ImmediateRule* rule = Note(tables_.immediates.First(facts_));
+    const ImmediateWidth width = rule != nullptr ? rule->width : ImmediateWidth::kAsEncoded;
+    if (width == ImmediateWidth::kImpliedOne) {
+      text_.Append(kImpliedOne);
       return;
     }
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Decorators of EVEX operands: "{k1} {z}" after the first operand, a
-// broadcast after a memory operand, rounding or "{sae}" after the last
-// register operand.
-
-void WriteMaskDecorator(RecordText& text, const Context& context) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  if (instruction.avx.mask.reg == ZYDIS_REGISTER_K0) {
-    return;
-  }
-  text.Append(" {");
-  WriteRegister(text, context, instruction.avx.mask.reg);
-  text.Append('}');
-  // A "zeroing masking only" instruction (vcmpsd) does not show the zeroing.
-  if ((instruction.avx.mask.mode == ZYDIS_MASK_MODE_ZEROING ||
-       instruction.avx.mask.mode == ZYDIS_MASK_MODE_CONTROL_ZEROING) &&
-      instruction.raw.evex.z) {
-    text.Append(" {z}");
-  }
-}
-
-void WriteBroadcastDecorator(RecordText& text, const ZydisDecodedInstruction& instruction) {
-  if (instruction.avx.broadcast.is_static) {
-    return;
-  }
-  switch (instruction.avx.broadcast.mode) {
-    case ZYDIS_BROADCAST_MODE_1_TO_2:
-      return text.Append(" {1to2}");
-    case ZYDIS_BROADCAST_MODE_1_TO_4:
-      return text.Append(" {1to4}");
-    case ZYDIS_BROADCAST_MODE_1_TO_8:
-      return text.Append(" {1to8}");
-    case ZYDIS_BROADCAST_MODE_1_TO_16:
-      return text.Append(" {1to16}");
-    case ZYDIS_BROADCAST_MODE_1_TO_32:
-      return text.Append(" {1to32}");
-    case ZYDIS_BROADCAST_MODE_1_TO_64:
-      return text.Append(" {1to64}");
-    case ZYDIS_BROADCAST_MODE_4_TO_8:
-      return text.Append(" {4to8}");
-    case ZYDIS_BROADCAST_MODE_4_TO_16:
-      return text.Append(" {4to16}");
-    case ZYDIS_BROADCAST_MODE_8_TO_16:
-      return text.Append(" {8to16}");
-    default:
+    if (index < std::size(instruction_.raw.imm) && instruction_.raw.imm[index].size != 0) {
+      const unsigned bits = instruction_.raw.imm[index].size;
+      const Number number = ImmediateNumber(width, instruction_.raw.imm[index].value.u & Mask(bits),
+                                            bits, instruction_.operand_width);
+      text_.AppendHex(number.value, number.digits);
       return;
-  }
-}
-
-void WriteRoundingDecorator(RecordText& text, const ZydisDecodedInstruction& instruction) {
-  static constexpr Piece kRounding[] = {MakePiece(""), MakePiece(" {rn}"), MakePiece(" {rd}"),
-                                        MakePiece(" {ru}"), MakePiece(" {rz}")};
-  static constexpr Piece kRoundingSae[] = {MakePiece(""), MakePiece(" {rn-sae}"),
-                                           MakePiece(" {rd-sae}"), MakePiece(" {ru-sae}"),
-                                           MakePiece(" {rz-sae}")};
-  const auto mode = static_cast<std::size_t>(instruction.avx.rounding.mode);
-  if (mode < std::size(kRounding)) {
-    text.Append(instruction.avx.has_sae ? kRoundingSae[mode] : kRounding[mode]);
-  }
-  if (instruction.avx.has_sae && mode == ZYDIS_ROUNDING_MODE_INVALID) {
-    text.Append(" {sae}");
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The instruction.
-
-// Prefixes: "lock", "rep" (also for F3 with cmps and scas, where Zydis
-// reads "repe") and "repne". The hint prefixes of later processors (bnd,
-// notrack, xacquire, xrelease) are not written. A string instruction's
-// memory operands are not shown, so its fs or gs override is written here
-// ("fs movsb "): it changes the source.
-void WritePrefixes(RecordText& text, const Context& context) {
-  const ZydisInstructionAttributes attributes = context.instruction.attributes;
-  if (!(attributes &
-        (ZYDIS_ATTRIB_HAS_LOCK | ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE |
-         ZYDIS_ATTRIB_HAS_REPNE | ZYDIS_ATTRIB_HAS_SEGMENT_FS | ZYDIS_ATTRIB_HAS_SEGMENT_GS))) {
-    return;
-  }
-  if (attributes & ZYDIS_ATTRIB_HAS_LOCK) {
-    text.Append("lock ");
-  }
-  if (attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) {
-    text.Append("rep ");
-  } else if (attributes & ZYDIS_ATTRIB_HAS_REPNE) {
-    text.Append("repne ");
-  }
-  if (IsStringInstruction(context)) {
-    if (attributes & ZYDIS_ATTRIB_HAS_SEGMENT_FS) {
-      text.Append("fs ");
-    } else if (attributes & ZYDIS_ATTRIB_HAS_SEGMENT_GS) {
-      text.Append("gs ");
     }
+    text_.AppendHex(operand.imm.value.u & Mask(operand.size), operand.size / 4);
   }
-}
 
-// The mnemonic table's name where it has one, else Zydis's ("jmp far" for a
-// far branch).
-void WriteMnemonic(RecordText& text, const Context& context) {
-  if (context.row != nullptr && context.row->rule->name != nullptr) {
-    text.Append(context.row->name);
-    return;
+  // Branch and call targets are absolute, wrapped to the address size: eight
+  // digits; with a 16-bit operand size, wrapped to 16 bits, in the digits the
+  // target table gives the encoding ("jmp 0x00001013", "jmp 0x9004");
+  // sixteen in 64-bit code.
+  void WriteTarget(const ZydisDecodedOperand& operand) {
+    const unsigned bits = AddressBits();
+    const std::uint64_t target =
+        (runtimeAddress_ + instruction_.length + static_cast<std::uint64_t>(operand.imm.value.s)) &
+        Mask(bits);
+    int digits = static_cast<int>(bits / 4);
+    if (bits == 16) {
+      const text::TargetRule* rule = Note(tables_.targets.First(facts_));
+      digits = rule != nullptr ? rule->digits : 0;
+    }
+    text_.AppendHex(target, digits);
   }
-  text.Append(context.tables.Mnemonic(context.instruction.mnemonic));
-  if (context.instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) {
-    text.Append(" far");
-  }
-}
 
-void WriteOperand(RecordText& text, const Context& context, const ZydisDecodedOperand& operand,
-                  std::size_t immediateIndex) {
-  switch (operand.type) {
-    case ZYDIS_OPERAND_TYPE_REGISTER:
-      return WriteRegister(text, context, operand.reg.value);
-    case ZYDIS_OPERAND_TYPE_MEMORY:
-      return WriteMemory(text, context, operand, false);
-    case ZYDIS_OPERAND_TYPE_POINTER:
-      return WritePointer(text, operand);
-    case ZYDIS_OPERAND_TYPE_IMMEDIATE:
-      if (operand.imm.is_relative) {
-        return WriteTarget(text, context, operand);
-      }
-      return WriteImmediate(text, context, operand, immediateIndex);
-    default:
+  // ---- EVEX decorators.
+
+  void WriteMask() {
+    if (instruction_.avx.mask.reg == ZYDIS_REGISTER_K0) {
       return;
+    }
+    text_.Append(kMaskOpen);
+    WriteRegister(instruction_.avx.mask.reg);
+    text_.Append('}');
+    // A "zeroing masking only" instruction (vcmpsd) does not show the zeroing.
+    if ((instruction_.avx.mask.mode == ZYDIS_MASK_MODE_ZEROING ||
+         instruction_.avx.mask.mode == ZYDIS_MASK_MODE_CONTROL_ZEROING) &&
+        instruction_.raw.evex.z) {
+      text_.Append(kZeroing);
+    }
   }
-}
 
-// The operands `list[0..count)`, separated by ", ", with the decorators of
-// EVEX; the mask register of EVEX is a decorator, not an operand.
-void WriteOperands(RecordText& text, const Context& context, const ZydisDecodedOperand* list,
-                   std::size_t count) {
-  const ZydisDecodedInstruction& instruction = context.instruction;
-  const bool evex = instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
-                    instruction.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
-  std::size_t immediates = 0;
-  bool first = true;
-  for (std::size_t i = 0; i < count && !text.Full(); ++i) {
-    const ZydisDecodedOperand& operand = list[i];
-    if (i == 1 && operand.type == ZYDIS_OPERAND_TYPE_REGISTER &&
-        operand.encoding == ZYDIS_OPERAND_ENCODING_MASK) {
-      continue;
+  void WriteBroadcast() {
+    if (instruction_.avx.broadcast.is_static) {
+      return;
     }
-    if (first) {
-      text.Append(' ');
-    } else {
-      text.Append(", ");
-    }
-    first = false;
-    WriteOperand(text, context, operand, immediates);
-    immediates += operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE;
-    if (!evex) {
-      continue;
-    }
-    if (i == 0 && count > 1 && list[1].encoding == ZYDIS_OPERAND_ENCODING_MASK) {
-      WriteMaskDecorator(text, context);
-    }
-    if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY) {
-      WriteBroadcastDecorator(text, instruction);
-    } else if (i + 1 == count ? operand.type != ZYDIS_OPERAND_TYPE_IMMEDIATE
-                              : (list[i + 1].type == ZYDIS_OPERAND_TYPE_IMMEDIATE ||
-                                 list[i + 1].visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN)) {
-      WriteRoundingDecorator(text, instruction);
+    switch (instruction_.avx.broadcast.mode) {
+      case ZYDIS_BROADCAST_MODE_1_TO_2:
+        return text_.Append(kBroadcasts[0]);
+      case ZYDIS_BROADCAST_MODE_1_TO_4:
+        return text_.Append(kBroadcasts[1]);
+      case ZYDIS_BROADCAST_MODE_1_TO_8:
+        return text_.Append(kBroadcasts[2]);
+      case ZYDIS_BROADCAST_MODE_1_TO_16:
+        return text_.Append(kBroadcasts[3]);
+      case ZYDIS_BROADCAST_MODE_1_TO_32:
+        return text_.Append(kBroadcasts[4]);
+      case ZYDIS_BROADCAST_MODE_1_TO_64:
+        return text_.Append(kBroadcasts[5]);
+      case ZYDIS_BROADCAST_MODE_4_TO_8:
+        return text_.Append(kBroadcasts[6]);
+      case ZYDIS_BROADCAST_MODE_4_TO_16:
+        return text_.Append(kBroadcasts[7]);
+      case ZYDIS_BROADCAST_MODE_8_TO_16:
+        return text_.Append(kBroadcasts[8]);
+      default:
+        return;
     }
   }
-  // A space always follows the mnemonic, also when no operand does.
-  if (first) {
-    text.Append(' ');
+
+  void WriteRounding() {
+    const auto mode = static_cast<std::size_t>(instruction_.avx.rounding.mode);
+    if (mode < std::size(kRounding)) {
+      text_.Append(instruction_.avx.has_sae ? kRoundingSae[mode] : kRounding[mode]);
+    }
+    if (instruction_.avx.has_sae && mode == ZYDIS_ROUNDING_MODE_INVALID) {
+      text_.Append(kSae);
+    }
   }
-}
+
+  const Tables& tables_;
+  const ZydisDecodedInstruction& instruction_;
+  const TextChoice& choice_;
+  const EncodingFacts& facts_;
+  const std::uint64_t runtimeAddress_;
+  RecordText text_;
+  AppliedRows* rows_;
+};
 
 }  // namespace
 
-void PrefetchInstructionText(const ZydisDecodedInstruction& instruction) {
-  __builtin_prefetch(&TheTables().Mnemonic(instruction.mnemonic));
-}
-
-void WriteInstructionText(const ZydisDecodedInstruction& instruction,
-                          const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
-                          char (&buffer)[64]) {
-  const std::size_t map = MapOf(instruction);
-  const Tables& tables = TheTables();
-  const Row* row = map < text::kMapCount ? tables.Match(instruction, map) : nullptr;
-  const Context context{tables, instruction, map, row, runtimeAddress};
-  RecordText text(buffer);
-  WritePrefixes(text, context);
-  WriteMnemonic(text, context);
-
-  // The operand list of the rule.
-  const ZydisDecodedOperand* list = operands;
+// The operand list of the mnemonic table's row, from Zydis's visible
+// operands.
+TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
+                      const ZydisDecodedOperand* operands) {
+  TextChoice choice;
+  choice.facts = FactsOf(instruction);
+  choice.rule = TheTables().mnemonics.First(choice.facts);
   std::size_t count = instruction.operand_count_visible;
-  ZydisDecodedOperand reordered[2];
-  switch (row != nullptr ? row->rule->operands : Operands::kAsDecoded) {
+  ListedOperand* list = choice.operands;
+  for (std::size_t i = 0; i < count; ++i) {
+    list[i] = {ListedOperand::Kind::kDecoded, &operands[i]};
+  }
+  switch (choice.rule != nullptr ? choice.rule->operands : Operands::kAsDecoded) {
     case Operands::kAsDecoded:
       break;
     case Operands::kWithoutLast:
@@ -678,34 +740,59 @@ void WriteInstructionText(const ZydisDecodedInstruction& instruction,
       break;
     case Operands::kSwapped:
       if (count == 2) {
-        reordered[0] = operands[1];
-        reordered[1] = operands[0];
-        list = reordered;
+        list[0].operand = &operands[1];
+        list[1].operand = &operands[0];
       }
       break;
     case Operands::kStackTopFirst:
       if (count == 1) {
-        reordered[0] = operands[0];
-        reordered[0].reg.value = ZYDIS_REGISTER_ST0;
-        reordered[1] = operands[0];
-        list = reordered;
+        list[1] = list[0];
+        list[0] = {ListedOperand::Kind::kStackTop, nullptr};
         count = 2;
       }
       break;
     case Operands::kWithoutStackTop:
       if (count == 2) {
-        list = operands + 1;
+        list[0] = list[1];
         count = 1;
       }
       break;
-    case Operands::kRmOnly:
-      text.Append(' ');
-      WriteRmOnly(text, context, operands, count);
-      text.Terminate();
-      return;
+    case Operands::kRmOnly: {
+      const ZydisDecodedOperand* memory = nullptr;
+      for (std::size_t i = 0; i < count && instruction.raw.modrm.mod != 3; ++i) {
+        if (operands[i].type == ZYDIS_OPERAND_TYPE_MEMORY) {
+          memory = &operands[i];
+          break;
+        }
+      }
+      list[0] = {ListedOperand::Kind::kRmOnly, memory};
+      count = 1;
+      break;
+    }
+    case Operands::kEncodedOnly: {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (operands[i].encoding != ZYDIS_OPERAND_ENCODING_NONE) {
+          list[kept++] = {ListedOperand::Kind::kDecoded, &operands[i]};
+        }
+      }
+      count = kept;
+      break;
+    }
   }
-  WriteOperands(text, context, list, count);
-  text.Terminate();
+  choice.count = count;
+  return choice;
+}
+
+void WriteText(const ZydisDecodedInstruction& instruction, const TextChoice& choice,
+               std::uint64_t runtimeAddress, char (&buffer)[64], AppliedRows* rows) {
+  Writer(instruction, choice, runtimeAddress, buffer, rows).Write();
+}
+
+void WriteInstructionText(const ZydisDecodedInstruction& instruction,
+                          const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
+                          char (&buffer)[64]) {
+  WriteText(instruction, ChooseText(instruction, operands), runtimeAddress, buffer);
 }
 
 }  // namespace varnock

@@ -1,5 +1,5 @@
 // Internal to decoder: the text of an instruction as it is written, into
-// the record's 64 characters, from pieces padded to a fixed size.
+// the record's 64 characters.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,9 @@
 
 namespace varnock {
 
-// The text being written, from pieces padded to a fixed size, each copied
-// whole and counted by its length: names, keywords and decorators copy as a
-// few fixed-size moves, not character by character.
-
+// A word of the text (a name, keyword, register or decorator), padded with
+// zeros to a fixed size: the writer copies it whole, as a few fixed-size
+// moves, and counts its length.
 struct Piece {
   static constexpr std::size_t kRoom = 24;  // longer than any name: Zydis's longest has 18
   char text[kRoom] = {};
@@ -27,53 +26,42 @@ constexpr Piece MakePiece(const char* text) {
   return piece;
 }
 
-// The text, written straight into the record's 64 characters: at most 63
-// and a terminator. Pieces and numbers are stored as whole words, which may
-// write past the text's end (within the 64 characters, never past them):
-// what follows the terminator is unspecified, but the same for the same
-// instruction. Near the end an append falls back to a character-by-character
-// copy that stops at the 63rd.
+// The text, made in a buffer of its own and copied into the record's 64
+// characters when it is done: at most 63 and a terminator, cut at the 63rd
+// character where it is longer. Nothing is written to the record past the
+// terminator. Pieces are copied into the buffer whole: the buffer has room
+// for a whole piece after its 63rd character.
 class RecordText {
  public:
   static constexpr std::size_t kKept = 63;
 
-  explicit RecordText(char (&record)[kKept + 1]) : begin_(record), end_(record) {}
+  explicit RecordText(char (&record)[kKept + 1]) : record_(record) {}
+  RecordText(const RecordText&) = delete;
+  RecordText& operator=(const RecordText&) = delete;
 
   void Append(const Piece& piece) {
-    if (Room() >= Piece::kRoom) {
-      std::memcpy(end_, piece.text, Piece::kRoom);
-      end_ += piece.size;
-    } else {
-      AppendCut(piece.text, piece.size);
-    }
-  }
-  // A literal: its size is known where it is written.
-  template <std::size_t N>
-  void Append(const char (&literal)[N]) {
-    if (Room() >= N - 1) {
-      std::memcpy(end_, literal, N - 1);
-      end_ += N - 1;
-    } else {
-      AppendCut(literal, N - 1);
+    if (size_ < kKept) {
+      std::memcpy(text_ + size_, piece.text, Piece::kRoom);
+      size_ += piece.size;
     }
   }
   void Append(char c) {
-    if (Room() >= 1) {
-      *end_++ = c;
+    if (size_ < kKept) {
+      text_[size_++] = c;
     }
   }
   // "0x" and the upper-case hexadecimal digits of `value`, padded with
-  // zeros to `digits` (more when the value needs them).
+  // zeros to `digits` (more when the value needs them). The digits are
+  // stored as whole 8-byte words, within the room after the text.
   void AppendHex(std::uint64_t value, int digits) {
+    if (size_ >= kKept) {
+      return;
+    }
     const int needed = (64 - __builtin_clzll(value | 1) + 3) / 4;
     const auto count = static_cast<std::size_t>(digits < needed ? needed
                                                 : digits > 16   ? 16
                                                                 : digits);
-    char* out = end_;
-    char spare[2 + 16];
-    if (Room() < 2 + 16) {
-      out = spare;  // near the end: written whole here, then cut
-    }
+    char* out = text_ + size_;
     out[0] = '0';
     out[1] = 'x';
     const std::uint64_t low = HexDigits(static_cast<std::uint32_t>(value));
@@ -87,26 +75,20 @@ class RecordText {
       std::memcpy(out + 2, &high, 8);
       std::memcpy(out + 2 + (count - 8), &low, 8);
     }
-    if (out == spare) {
-      AppendCut(spare, 2 + count);
-    } else {
-      end_ += 2 + count;
-    }
+    size_ += 2 + count;
   }
 
-  bool Full() const { return Room() == 0; }
-  void Terminate() { *end_ = '\0'; }
+  bool Full() const { return size_ >= kKept; }
+
+  // Copies the text, cut to 63 characters, and its terminator into the
+  // record.
+  void Finish() {
+    const std::size_t kept = size_ < kKept ? size_ : kKept;
+    std::memcpy(record_, text_, kept);
+    record_[kept] = '\0';
+  }
 
  private:
-  std::size_t Room() const { return static_cast<std::size_t>(begin_ + kKept - end_); }
-
-  void AppendCut(const char* text, std::size_t size) {
-    const std::size_t room = Room();
-    for (std::size_t i = 0; i < size && i < room; ++i) {
-      *end_++ = text[i];
-    }
-  }
-
   // The eight hexadecimal digits of `value`, the first in the lowest byte.
   static std::uint64_t HexDigits(std::uint32_t value) {
     // One nibble per byte, the lowest nibble in the lowest byte; then the
@@ -121,8 +103,9 @@ class RecordText {
     return x + 0x3030303030303030ull + above9 * 7;
   }
 
-  char* begin_;
-  char* end_;
+  char* record_;
+  std::size_t size_ = 0;
+  char text_[kKept + Piece::kRoom];  // room for a whole piece, or a number, after the 63rd
 };
 
 }  // namespace varnock

@@ -4,7 +4,8 @@
 // past them faults; the record sits alone on the heap, so ASan sees any write
 // past it. Every call must keep the entry's contract: a result of -1, 0 or a
 // length the bytes hold, a terminated printable text of at most 63
-// characters, and nothing of the record written but CompleteInstr.
+// characters, and nothing of the record written but that text and its
+// terminator.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -112,6 +113,11 @@ Call Decode(const Input& input, const std::uint8_t* bytes, std::size_t count, st
   FUZZ_CHECK(terminator != nullptr);  // so at most 63 characters
   for (const char* c = text; c != terminator; ++c) {
     FUZZ_CHECK(*c >= 0x20 && *c < 0x7F);  // printable ASCII only
+  }
+  // Nothing is written past the terminator.
+  for (const char* c = static_cast<const char*>(terminator) + 1;
+       c != text + sizeof after.CompleteInstr; ++c) {
+    FUZZ_CHECK(static_cast<std::uint8_t>(*c) == kFill);
   }
   if (call.result == varnock::kUnknownOpcode) {
     FUZZ_CHECK(std::strcmp(text, "??? ") == 0);

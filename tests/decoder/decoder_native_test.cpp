@@ -1,6 +1,7 @@
-// The decoding library on the host, called directly: the tables of its
-// text, shared with the test of the DLL, and the record of its text over
-// the sample code (sample_record.txt), which shows any text that changes.
+// The decoding library on the host, called directly: the cases of its text,
+// shared with the test of the DLL; every row of its tables against those
+// cases; and the record of its text over the sample code
+// (sample_record.txt), which shows any text that changes.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "decoder/decoder.h"
 #include "tests/decoder/decoder_cases.h"
 #include "tests/decoder/sample_walk.h"
+#include "tests/decoder/text_rows.h"
 
 namespace varnock {
 namespace {
@@ -29,6 +32,7 @@ void ExpectEachCase(const std::vector<cases::ReferenceCase>& cases) {
     DisasmRecord record{};
     record.EIP = reinterpret_cast<std::uintptr_t>(bytes.data());
     record.VirtualAddr = 0x401000;
+    record.Archi = c.archi;
     record.Options = kPrefixedNumeral;
     EXPECT_EQ(DecodeInstruction(record), c.length);
     EXPECT_EQ(std::string(record.CompleteInstr), std::string(c.text).substr(0, 63));
@@ -68,15 +72,15 @@ SampleRecord ReadRecord(const char* path) {
   return record;
 }
 
-// An instruction whose text a rule changed after the record was taken
-// (sample_rule_changes.txt): the rule, and its text then and now.
+// An instruction whose text changed at the last rebase of the record
+// (sample_rule_changes.txt): the rows that choose it, its text then and now.
 struct RuleChange {
   std::string rule;
   std::string before;
   std::string after;
 };
 
-// sample_rule_changes.txt, read: "rule NAME" lines, each followed by its
+// sample_rule_changes.txt, read: "rule ROWS" lines, each followed by its
 // instructions, one per line: offset (hex), text before, text now, separated
 // by tabs.
 std::map<std::size_t, RuleChange> ReadRuleChanges(const char* path) {
@@ -102,9 +106,9 @@ std::map<std::size_t, RuleChange> ReadRuleChanges(const char* path) {
   return changes;
 }
 
-// The text of every instruction of the sample as recorded, but where a rule
-// listed in sample_rule_changes.txt changed it since: there the text must be
-// the listed one, and the record's digest is taken of the text before.
+// The text of every instruction of the sample as recorded; the instructions
+// the last rebase changed show the text it recorded for them. A text that
+// changes without `scripts/decoder-sample rebase` fails here.
 TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
   const SampleRecord recorded = ReadRecord(VARNOCK_SAMPLE_RECORD);
   ASSERT_FALSE(recorded.blocks.empty()) << "no record in " << VARNOCK_SAMPLE_RECORD;
@@ -121,7 +125,6 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
   const std::map<std::size_t, RuleChange> changes = ReadRuleChanges(VARNOCK_SAMPLE_RULE_CHANGES);
 
   std::vector<std::uint64_t> blocks;
-  std::vector<std::string> firstTexts;  // the first texts of the current block, to show
   sample::Digest digest;
   std::size_t calls = 0;
   std::size_t changed = 0;
@@ -139,11 +142,9 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
     if (change != changes.end()) {
       EXPECT_EQ(step.text, change->second.after)
           << "at offset 0x" << std::hex << step.offset << " (rule " << change->second.rule << ")";
-      sample::AddStep(digest, step.result, change->second.before);
       ++changed;
-    } else {
-      sample::AddStep(digest, step.result, step.text);
     }
+    sample::AddStep(digest, step.result, step.text);
     if (++calls % sample::kBlockSize == 0) {
       endBlock();
     }
@@ -157,8 +158,68 @@ TEST(DecoderNativeTest, KeepsTheRecordedTextOfTheSampleCode) {
       << "the texts of block " << firstDifferentBlock << " (calls "
       << firstDifferentBlock * sample::kBlockSize << " to "
       << (firstDifferentBlock + 1) * sample::kBlockSize - 1
-      << ") differ from the record; compare `decoder_sample_record " << VARNOCK_SAMPLE_CODE
-      << " --texts` of this build and of the recorded one";
+      << ") differ from the record: where a rule changed them, run "
+         "`scripts/decoder-sample rebase` and read the changes in sample_rule_changes.txt";
+}
+
+// Every row of the text tables chooses the text of at least one case of
+// decoder_cases.h: a rule without a case fails here.
+TEST(DecoderNativeTest, EveryRuleRowHasACase) {
+  std::set<const void*> applied;
+  for (const auto* table : {&cases::kReferenceTable, &cases::kEncodingRules, &cases::kLongTexts}) {
+    for (const cases::ReferenceCase& c : *table) {
+      std::vector<std::uint8_t> bytes = c.bytes;
+      bytes.resize(bytes.size() + 15);
+      const auto rows = rows::RowsOf(bytes.data(), bytes.size(), 0x401000, c.archi);
+      if (rows) {
+        applied.insert(rows->rows, rows->rows + rows->count);
+      }
+    }
+  }
+  for (const rows::Row& row : rows::AllRows()) {
+    EXPECT_TRUE(applied.count(row.address) != 0) << "no case for the row: " << row.description;
+  }
+}
+
+// Every relative branch has a row in the branch target table, which gives
+// the digits of its 16-bit target: 66 and each opcode of the one-byte and
+// 0F maps, with a ModRM byte that selects xbegin (C7 F8).
+TEST(DecoderNativeTest, EveryRelativeBranchHasATargetRow) {
+  ZydisDecoder decoder;
+  ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+  for (const bool twoByte : {false, true}) {
+    for (unsigned opcode = 0; opcode < 256; ++opcode) {
+      std::vector<std::uint8_t> bytes = {0x66};
+      if (twoByte) {
+        bytes.push_back(0x0F);
+      }
+      bytes.push_back(static_cast<std::uint8_t>(opcode));
+      bytes.resize(bytes.size() + 14, 0xF8);
+      ZydisDecodedInstruction instruction;
+      ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+      if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, bytes.data(), bytes.size(), &instruction,
+                                               operands))) {
+        continue;
+      }
+      bool relative = false;
+      for (std::size_t i = 0; i < instruction.operand_count_visible; ++i) {
+        relative = relative || (operands[i].type == ZYDIS_OPERAND_TYPE_IMMEDIATE &&
+                                operands[i].imm.is_relative);
+      }
+      if (!relative) {
+        continue;
+      }
+      const auto applied = rows::RowsOf(bytes.data(), bytes.size(), 0x401000);
+      ASSERT_TRUE(applied);
+      bool hasTargetRow = false;
+      for (std::size_t i = 0; i < applied->count; ++i) {
+        const rows::Row* row = rows::RowAt(applied->rows[i]);
+        hasTargetRow = hasTargetRow || (row && row->description.rfind("branch target", 0) == 0);
+      }
+      EXPECT_TRUE(hasTargetRow) << "no branch target row for " << (twoByte ? "0F " : "") << std::hex
+                                << opcode;
+    }
+  }
 }
 
 }  // namespace

@@ -103,16 +103,16 @@ std::vector<std::string> DecodeAll(const Bytes& bytes, std::uint64_t virtualAddr
 }
 
 // One call of the entry at VirtualAddr 0x401000, with 15 zero bytes after
-// the instruction's.
+// the instruction's, in the code of `archi` (the record's Archi).
 struct OneCall {
   std::int32_t result;
   std::string text;
 };
 
-OneCall DecodeOne(const Bytes& bytes) {
+OneCall DecodeOne(const Bytes& bytes, std::uint32_t archi = 0) {
   Bytes copy = bytes;
   copy.resize(bytes.size() + 15);
-  RecordUnderTest call(copy.data(), 0x401000);
+  RecordUnderTest call(copy.data(), 0x401000, 0, archi);
   const std::int32_t result = call.Decode();
   return {result, call.Text()};
 }
@@ -122,7 +122,7 @@ void ExpectEachCase(const std::vector<cases::ReferenceCase>& cases) {
   ASSERT_NE(Entry(), nullptr) << VARNOCK_DECODER_FILE << " or its entry not found";
   for (const cases::ReferenceCase& c : cases) {
     SCOPED_TRACE(c.text);
-    const OneCall call = DecodeOne(c.bytes);
+    const OneCall call = DecodeOne(c.bytes, c.archi);
     EXPECT_EQ(call.result, c.length);
     EXPECT_EQ(call.text, c.text);
   }
