@@ -108,6 +108,8 @@ rm -f "$broken_library"
 echo "-- bounds: no source keeps the window waiting, and clicks made meanwhile are dropped"
 sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
 endless=$'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
+# A source as the probe shows it once typed: line breaks as "\r\n".
+escaped() { echo "${1//$'\n'/'\r\n'}"; }
 # The files an assembly leaves beside the program, if any.
 left_beside() { (cd "$(dirname "$1")" && ls nasm nasm.asm 2>/dev/null | paste -sd ' ') || true; }
 bounded_box() {  # source first-line what
@@ -115,7 +117,8 @@ bounded_box() {  # source first-line what
   xdotool key ctrl+a
   xdotool type "$1"
   local typed
-  typed=$(probe text assembly-box)
+  typed=$(escaped "$1")
+  check_soon "$3: typed" "$typed" text assembly-box
   click assemble-button
   check_soon "$3: the box" 出错 box
   box_text=$(probe box-text)
@@ -131,7 +134,8 @@ start_program "$short_bound"
 click assembly-box
 xdotool key ctrl+a
 xdotool type "$endless"
-typed=$(probe text assembly-box)
+typed=$(escaped "$endless")
+check_soon "the endless source typed" "$typed" text assembly-box
 click assemble-button
 check_assemblers_soon "the endless source runs" 1
 # A person who thinks the window is stuck clicks again, and presses keys.
