@@ -108,8 +108,12 @@ rm -f "$broken_library"
 echo "-- bounds: no source keeps the window waiting, and clicks made meanwhile are dropped"
 sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
 endless=$'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
-# A source as the probe shows it once typed: line breaks as "\r\n".
-escaped() { echo "${1//$'\n'/'\r\n'}"; }
+# A source as the probe shows it once typed: each "\" doubled, line breaks
+# as "\r\n".
+escaped() {
+  local text=${1//\\/\\\\}
+  echo "${text//$'\n'/'\r\n'}"
+}
 # The files an assembly leaves beside the program, if any.
 left_beside() { (cd "$(dirname "$1")" && ls nasm nasm.asm 2>/dev/null | paste -sd ' ') || true; }
 bounded_box() {  # source first-line what
@@ -159,7 +163,11 @@ check "the assembly box is as typed" "$typed" "$(probe text assembly-box)"
 check "the byte-set box is empty" "" "$(probe text byteset-box)"
 check "no assembler runs" 0 "$(assemblers_running)"
 check "nothing left beside the program" "" "$(left_beside "$short_bound")"
-bounded_box 'times 0x200000 db 0' "结果太大：机器码超过 1 MB，已停止。" "2 MiB of machine code"
+# A file of more than 1 MiB that every prefix has once the assembler is
+# staged: quick to include, where NASM under qemu takes seconds over 2 MiB of
+# "times".
+bounded_box 'incbin "C:\windows\system32\qvnasm.exe"' "结果太大：机器码超过 1 MB，已停止。" \
+  "a file of more than 1 MiB"
 bounded_box '%include "CON"' "汇编失败：" "a source that reads the console"
 click assembly-box
 xdotool key ctrl+a

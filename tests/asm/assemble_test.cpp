@@ -351,8 +351,8 @@ TEST_F(AssembleTest, TheErrorBoxFitsOnTheScreen) {
 // longer than its time bound, nor gives more machine code than its output
 // bound: the assembler is stopped, the box names the bound and shows what
 // the assembler printed until then, and its files go. The next run works.
-// The time bound is shorter here than the program's, the output bound the
-// program's own.
+// The time bound is shorter here than the program's where it is the one
+// that acts, the output bound the program's own.
 TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
   const std::string kTimedOut = "汇编超时：NASM 运行超过 2 秒，已停止。";
   const std::string kTooLarge = "结果太大：机器码超过 1 MB，已停止。";
@@ -360,6 +360,7 @@ TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
     const char* what;
     Text text;
     Lines lines;
+    unsigned seconds = 2;
     bool inTemporaryFolder = false;
   };
   const Case cases[] = {
@@ -368,19 +369,22 @@ TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
       {"a source that reads the console",
        "%include \"CON\"",
        {"汇编失败：",
-        "line 1: error: unable to open include file `CON': No such file or directory"}},
+        "line 1: error: unable to open include file `CON': No such file or directory"},
+       10},
       {"an endless %rep nest", kEndless, {kTimedOut}},
-      {"an endless %rep nest in a folder of the run's own", kEndless, {kTimedOut}, true},
+      {"an endless %rep nest in a folder of the run's own", kEndless, {kTimedOut}, 2, true},
       // NASM spends its first minutes on this sizing the output, without
       // writing any: the time bound stops it first.
       {"2 GB of zeros", "times 0x7fffffff db 0", {kTimedOut}},
-      {"1 MiB of machine code and one byte more", "times 0x100001 db 0", {kTooLarge}},
+      {"1 MiB of machine code and one byte more", "times 0x100001 db 0", {kTooLarge}, 30},
       {"2 MiB after a warning",
        "db 300\r\ntimes 0x200000 db 0",
-       {kTooLarge, "line 1: warning: byte data exceeds bounds [-w+number-overflow]"}},
-      {"a library of 1 MiB and more",
+       {kTooLarge, "line 1: warning: byte data exceeds bounds [-w+number-overflow]"},
+       30},
+      {"a file of more than 1 MiB",
        "incbin \"" + SystemDirectoryPath() + "qvnasm.exe\"",
-       {kTooLarge}},
+       {kTooLarge},
+       30},
   };
   const Names temporaryBefore = EntriesOf(TemporaryDirectory());
   for (const Case& c : cases) {
@@ -389,9 +393,9 @@ TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
     // temporary directory.
     if (c.inTemporaryFolder) ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
     const DWORD start = GetTickCount();
-    EXPECT_EQ(AssembleCommand(c.text, 2), "");
-    // The bound and the time NASM takes to go, with room for a slow machine.
-    EXPECT_LT(GetTickCount() - start, 15000u);
+    EXPECT_EQ(AssembleCommand(c.text, c.seconds), "");
+    // At most the bound and a moment for NASM to go.
+    EXPECT_LT(GetTickCount() - start, c.seconds * 1000 + 5000);
     const Messages messages = Recorded();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, "出错");
