@@ -3,7 +3,7 @@
 # clicks as a person would (real X events from xdotool), and reads the window
 # back through Win32 with the probe: focus, both commands, error boxes, the
 # assembler's bounds through the window (SHORT_BOUND_EXE is the program with
-# a time bound of 3 s instead of 30), and a program killed in the middle of
+# a time bound of 5 s instead of 30), and a program killed in the middle of
 # an assembly. Leaves screenshots of the window and of the time bound's box
 # in OUT_DIR/varnock-window.png and OUT_DIR/varnock-time-bound-box.png.
 # Usage: end_to_end.sh STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR SHORT_BOUND_EXE
@@ -146,6 +146,18 @@ check_assemblers_soon "the endless source runs" 1
 click assemble-button
 click disassemble-button
 xdotool key space Return
+# Hidden and shown again, as when another window covered it, the window is
+# painted anew while the command runs: not left black.
+main_window=$(xdotool search --name '^Varnock$' | head -n 1)
+xdotool windowunmap --sync "$main_window"
+xdotool windowmap --sync "$main_window"
+sleep 0.5
+read -r left top right bottom < <(probe window)
+brightness=$(xwd -root -silent -display "$DISPLAY" |
+  convert xwd:- -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -format '%[fx:mean>0.5?1:0]' info:)
+check "the window is painted while the command runs" 1 "$brightness"
+check "the command still runs" 1 "$(assemblers_running)"
 check_soon "the time bound stops it: the box" 出错 box
 box_text=$(probe box-text)
 echo "   the box says: $box_text"
@@ -153,11 +165,11 @@ mkdir -p "$out"
 box_window=$(xdotool search --name '^出错$' | head -n 1)
 xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/varnock-time-bound-box.png"
 echo "screenshot: $out/varnock-time-bound-box.png"
-check "its first line" "汇编超时：NASM 运行超过 3 秒，已停止。" "$(first_line "$box_text")"
+check "its first line" "汇编超时：NASM 运行超过 5 秒，已停止。" "$(first_line "$box_text")"
 check "the keys pressed meanwhile did not close it" 出错 "$(probe box)"
 xdotool key Return
 check_soon "the box closes" none box
-sleep 4
+sleep 6
 check "the clicks made meanwhile ran no command" none "$(probe box)"
 check "the assembly box is as typed" "$typed" "$(probe text assembly-box)"
 check "the byte-set box is empty" "" "$(probe text byteset-box)"

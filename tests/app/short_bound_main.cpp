@@ -1,4 +1,4 @@
-// The program as it ships, but with a time bound of 3 seconds on the
+// The program as it ships, but with a time bound of 5 seconds on the
 // assembler: the end-to-end test runs a source that never ends through the
 // real window without waiting the program's own 30 seconds.
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include "disasm/disassemble.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  const auto assemble = [](const varnock::Text& text) { return varnock::AssembleCommand(text, 3); };
+  const auto assemble = [](const varnock::Text& text) { return varnock::AssembleCommand(text, 5); };
   return varnock::RunApplication(instance,
                                  varnock::Commands{assemble, &varnock::DisassembleCommand});
 }
