@@ -12,6 +12,10 @@ namespace {
 // full pipe while it prints.
 constexpr DWORD kWatchInterval = 10;
 
+// The most WM_PAINT messages handled at one look; the program's window and
+// its controls ask for fewer.
+constexpr int kPaintsPerLook = 16;
+
 // The longest wait for a child to go once it has been told to end. Ending is
 // the system's business and quick; the bound keeps even a system that
 // never ends it from stopping the caller.
@@ -69,8 +73,12 @@ bool WaitForChild(HANDLE process, DWORD milliseconds) {
     const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_PAINT);
     if (woke == WAIT_OBJECT_0) return true;
     if (woke != WAIT_OBJECT_0 + 1) return false;
+    // A few at a time: a window that never validates itself would
+    // otherwise be painted here for ever.
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
+    for (int painted = 0;
+         painted < kPaintsPerLook && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT);
+         ++painted) {
       DispatchMessageW(&message);
     }
     if (left == 0) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
