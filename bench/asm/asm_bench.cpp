@@ -28,7 +28,8 @@ bool WriteSource(const std::string& path) {
   return ok;
 }
 
-// The child as the bridge starts it, hidden, without the pipe around it.
+// The child as the bridge starts it, hidden and without a console, but
+// without the pipe, the job and the watching around it.
 bool RunAssemblerDirectly(const std::string& directory) {
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
@@ -36,8 +37,8 @@ bool RunAssemblerDirectly(const std::string& directory) {
   startup.wShowWindow = SW_HIDE;
   char commandLine[] = "qvnasm.exe -f bin nasm.asm";
   PROCESS_INFORMATION child{};
-  if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
-                      &startup, &child)) {
+  if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                      directory.c_str(), &startup, &child)) {
     return false;
   }
   WaitForSingleObject(child.hProcess, INFINITE);

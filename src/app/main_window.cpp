@@ -89,6 +89,41 @@ LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPA
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// Takes out of the thread's queue every key and mouse message that waits
+// there, the title bar's and frame's included.
+void DropQueuedInput() {
+  MSG message;
+  for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                    {WM_MOUSEFIRST, WM_MOUSELAST},
+                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+  }
+}
+
+// A command's run, from its start to its end, error boxes included: the wait
+// cursor, the window marked busy, and, at the end, the keys and clicks made
+// meanwhile dropped. They were meant for a window that could not answer;
+// run now, they would repeat the command as many times more.
+class CommandRun {
+ public:
+  explicit CommandRun(bool& running)
+      : running_(running), previousCursor_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {
+    running_ = true;
+  }
+  ~CommandRun() {
+    SetCursor(previousCursor_);
+    running_ = false;
+    DropQueuedInput();
+  }
+  CommandRun(const CommandRun&) = delete;
+  CommandRun& operator=(const CommandRun&) = delete;
+
+ private:
+  bool& running_;
+  HCURSOR previousCursor_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Commands commands) : commands_(std::move(commands)) {
@@ -238,6 +273,10 @@ std::optional<bool> MainWindow::OnKeyPress(Control control, int keyCode, int mod
 }
 
 void MainWindow::OnClicked(Control button) {
+  // One command at a time: a click that reaches the window while one runs
+  // (sent by another program, or dispatched by an error box's own loop) is
+  // not a second command.
+  if (commandRunning_) return;
   // A command's error box has no owner and is modal to the whole program:
   // while it is up the main window is disabled, so when it goes the system
   // hands activation to some other window, and the keys no longer reach ours.
@@ -245,7 +284,10 @@ void MainWindow::OnClicked(Control button) {
   // and the focus returns to the control that had it.
   const bool wasActive = GetForegroundWindow() == window_;
   RememberFocus();
-  RunCommand(button);
+  {
+    const CommandRun run(commandRunning_);
+    RunCommand(button);
+  }
   // A close that reached the window while a box was up has destroyed it.
   if (!wasActive || !window_) return;
   if (GetForegroundWindow() != window_) SetForegroundWindow(window_);

@@ -77,6 +77,8 @@ class MainWindow {
   HWND window_ = nullptr;
   HWND controls_[kControlCount] = {};
   HWND rememberedFocus_ = nullptr;
+  // True while a command runs.
+  bool commandRunning_ = false;
   // The font every control has; replaced when the DPI changes.
   std::unique_ptr<GuiFont> font_;
 };

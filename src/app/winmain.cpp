@@ -6,6 +6,8 @@
 #include "disasm/disassemble.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  return varnock::RunApplication(
-      instance, varnock::Commands{&varnock::AssembleCommand, &varnock::DisassembleCommand});
+  // The assemble command with its own bounds.
+  const auto assemble = [](const varnock::Text& text) { return varnock::AssembleCommand(text); };
+  return varnock::RunApplication(instance,
+                                 varnock::Commands{assemble, &varnock::DisassembleCommand});
 }

@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asm/assembler_report.h"
@@ -22,6 +24,22 @@ constexpr const char8_t* kPipeFailed = u8"创建与控制台通信的管道失�
 constexpr const char8_t* kTooLarge = u8"结果太大，无法显示：内存不足。";
 constexpr const char8_t* kStartFailed = u8"运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
 
+// The first line of the message for a run stopped at its time bound.
+std::u8string TimedOutMessage(unsigned seconds) {
+  const std::string digits = std::to_string(seconds);
+  return u8"汇编超时：NASM 运行超过 " + std::u8string(digits.begin(), digits.end()) +
+         u8" 秒，已停止。";
+}
+
+// The first line of the message for a run whose machine code passed its
+// bound.
+static_assert(kMachineCodeLimitBytes % (std::size_t{1} << 20) == 0, "said in whole MB");
+std::u8string OutputTooLargeMessage() {
+  const std::string digits = std::to_string(kMachineCodeLimitBytes >> 20);
+  return u8"结果太大：机器码超过 " + std::u8string(digits.begin(), digits.end()) +
+         u8" MB，已停止。";
+}
+
 // The source file, and the flat binary NASM writes for it by default (the
 // source name without its extension).
 constexpr const char* kSourceName = "nasm.asm";
@@ -31,6 +49,32 @@ constexpr const char* kOutputName = "nasm";
 // line 2. It makes NASM assemble 32-bit code (no operand-size prefixes).
 constexpr const char* kHeader = "[bits 32]\r\n";
 constexpr int kFirstUserLine = 2;
+
+// The name a run's own folder in the temporary directory takes:
+// "varnock-<process id>-<n>".
+constexpr std::string_view kFolderPrefix = "varnock-";
+
+// The id of the process whose run made the folder `name`, or 0 if it is not
+// such a name.
+DWORD FolderOwner(std::string_view name) {
+  if (!name.starts_with(kFolderPrefix)) return 0;
+  name.remove_prefix(kFolderPrefix.size());
+  const char* const end = name.data() + name.size();
+  DWORD processId = 0;
+  const auto [dash, idError] = std::from_chars(name.data(), end, processId);
+  if (idError != std::errc() || dash == end || *dash != '-') return 0;
+  unsigned attempt = 0;
+  const auto [last, attemptError] = std::from_chars(dash + 1, end, attempt);
+  if (attemptError != std::errc() || last != end) return 0;
+  return processId;
+}
+
+// The size of the file at `path`; 0 if it is missing.
+unsigned long long FileSize(const Text& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 // Writes the source file; 0, or the system's error code.
 DWORD WriteSourceFile(const Text& path, const Text& text) {
@@ -118,14 +162,37 @@ class AssemblyFolder {
   static Text CreateOwnFolder(const Text& parent, DWORD& error) {
     error = ERROR_PATH_NOT_FOUND;
     if (parent.empty()) return {};
+    RemoveLeftoverFolders(parent);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      const Text path = parent + "varnock-" + std::to_string(GetCurrentProcessId()) + "-" +
+      const Text path = parent + Text(kFolderPrefix) + std::to_string(GetCurrentProcessId()) + "-" +
                         std::to_string(attempt);
       if (CreateDirectoryA(path.c_str(), nullptr)) return path + "\\";
       error = GetLastError();
       if (error != ERROR_ALREADY_EXISTS) break;
     }
     return {};
+  }
+
+  // Removes the folders in `parent` that runs of processes ended in the
+  // middle of an assembly left, with the files a run puts there; those of a
+  // process that still runs may be in use and stay.
+  static void RemoveLeftoverFolders(const Text& parent) {
+    ScopedSearch search(parent + Text(kFolderPrefix) + "*-*");
+    if (!search.found()) return;
+    do {
+      // The pattern also matches short names and more than the digits; the
+      // name itself decides.
+      const WIN32_FIND_DATAA& entry = search.entry();
+      const DWORD owner = FolderOwner(entry.cFileName);
+      if (owner == 0 || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          ProcessRuns(owner)) {
+        continue;
+      }
+      const Text folder = parent + entry.cFileName;
+      DeleteFileA((folder + "\\" + kSourceName).c_str());
+      DeleteFileA((folder + "\\" + kOutputName).c_str());
+      RemoveDirectoryA(folder.c_str());
+    } while (search.Next());
   }
 
   Text directory_;
@@ -138,21 +205,21 @@ class AssemblyFolder {
 // holds; when that finds nothing and staging made a per-user copy, runs the
 // copy, with the same command line.
 HiddenChildRun RunAssembler(const StagedTool& staged, const Text& directory,
-                            ConsoleOutput& output) {
+                            const ChildBounds& bounds, ConsoleOutput& output) {
   const Text commandLine = Text(AssemblerImage().fileName) + " -f bin " + kSourceName;
   const auto append = [&output](std::string_view piece) { output.Append(piece); };
-  const HiddenChildRun run = RunHiddenChild(nullptr, commandLine, directory, append);
+  const HiddenChildRun run = RunHiddenChild(nullptr, commandLine, directory, append, bounds);
   if (run.outcome != HiddenChildRun::Outcome::kNotStarted ||
       (run.error != ERROR_FILE_NOT_FOUND && run.error != ERROR_PATH_NOT_FOUND) ||
       staged.perUserPath.empty()) {
     return run;
   }
-  return RunHiddenChild(staged.perUserPath.c_str(), commandLine, directory, append);
+  return RunHiddenChild(staged.perUserPath.c_str(), commandLine, directory, append, bounds);
 }
 
 }  // namespace
 
-ByteSet AssembleText(const Text& text) {
+ByteSet AssembleText(const Text& text, unsigned timeLimitSeconds) {
   const ToolImage& assembler = AssemblerImage();
   const StagedTool staged = StageToolImage(assembler.bytes, assembler.fileName);
 
@@ -163,8 +230,18 @@ ByteSet AssembleText(const Text& text) {
     return {};
   }
 
+  // NASM writes its output file as it goes: passing the bound is seen while
+  // it writes, and once more when it has ended.
+  const Text outputPath = folder.OutputPath();
+  const auto outputTooLarge = [&outputPath] {
+    return FileSize(outputPath) > kMachineCodeLimitBytes;
+  };
+  ChildBounds bounds;
+  bounds.milliseconds = timeLimitSeconds * 1000;
+  bounds.memoryBytes = kAssemblerMemoryLimitBytes;
+  bounds.stop = outputTooLarge;
   ConsoleOutput output;
-  const HiddenChildRun run = RunAssembler(staged, folder.directory(), output);
+  const HiddenChildRun run = RunAssembler(staged, folder.directory(), bounds, output);
   if (run.outcome == HiddenChildRun::Outcome::kNoPipe) {
     ShowErrorMessage(kCaption, kPipeFailed);
     return {};
@@ -177,21 +254,30 @@ ByteSet AssembleText(const Text& text) {
   }
   folder.AssemblerStarted();
 
+  const bool ended = run.outcome == HiddenChildRun::Outcome::kEnded;
+  const bool tooLarge = run.outcome == HiddenChildRun::Outcome::kStopped ||
+                        (ended && run.exitCode == 0 && outputTooLarge());
   ByteSet machineCode;
-  if (run.exitCode == 0) machineCode = ReadWholeFile(folder.OutputPath());
+  if (ended && run.exitCode == 0 && !tooLarge) machineCode = ReadWholeFile(outputPath);
   folder.RemoveFiles();
 
   // Warnings of a successful run are not shown; a failure is, always.
-  if (run.exitCode != 0) {
+  if (tooLarge) {
+    ShowErrorMessage(kCaption, DescribeStoppedAssembly(OutputTooLargeMessage(), output, kSourceName,
+                                                       kFirstUserLine));
+  } else if (!ended) {
+    ShowErrorMessage(kCaption, DescribeStoppedAssembly(TimedOutMessage(timeLimitSeconds), output,
+                                                       kSourceName, kFirstUserLine));
+  } else if (run.exitCode != 0) {
     ShowErrorMessage(kCaption,
                      DescribeAssemblyFailure(output, run.exitCode, kSourceName, kFirstUserLine));
   }
   return machineCode;
 }
 
-Text AssembleCommand(const Text& assemblyText) {
+Text AssembleCommand(const Text& assemblyText, unsigned timeLimitSeconds) {
   try {
-    return FormatByteSetLiteral(AssembleText(assemblyText));
+    return FormatByteSetLiteral(AssembleText(assemblyText, timeLimitSeconds));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

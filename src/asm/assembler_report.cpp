@@ -55,6 +55,34 @@ std::u8string Decimal(unsigned long long value) {
   return {digits.begin(), digits.end()};
 }
 
+// Appends the output's first lines to `text`, each on a line of its own,
+// and says how many more there are; gives the number of lines shown.
+std::size_t AppendOutputLines(std::u8string& text, const ConsoleOutput& output,
+                              std::string_view sourceName, int firstLine) {
+  std::string_view rest = output.kept();
+  std::size_t shown = 0;
+  while (!rest.empty() && shown < kShownLines) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    // The last kept line of a truncated output is only its beginning.
+    bool cut = output.truncated() && end == std::string_view::npos;
+    std::string relocated = RelocateLine(line, sourceName, firstLine);
+    if (relocated.size() > kLineWidth) {
+      relocated.resize(CharacterBoundary(relocated, kLineWidth));
+      cut = true;
+    }
+    text += u8"\r\n" + AnsiToUtf8(relocated) + (cut ? u8"…" : u8"");
+    ++shown;
+  }
+  if (shown > 0 && output.lineCount() > shown) {
+    text += u8"\r\n……（另有 " + Decimal(output.lineCount() - shown) + u8" 条信息从略）";
+  }
+  return shown;
+}
+
 }  // namespace
 
 void ConsoleOutput::Append(std::string_view piece) {
@@ -79,29 +107,16 @@ void ConsoleOutput::Append(std::string_view piece) {
 std::u8string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
                                       std::string_view sourceName, int firstLine) {
   std::u8string text = u8"汇编失败：";
-  std::string_view rest = output.kept();
-  std::size_t shown = 0;
-  while (!rest.empty() && shown < kShownLines) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    while (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) continue;
-    // The last kept line of a truncated output is only its beginning.
-    bool cut = output.truncated() && end == std::string_view::npos;
-    std::string relocated = RelocateLine(line, sourceName, firstLine);
-    if (relocated.size() > kLineWidth) {
-      relocated.resize(CharacterBoundary(relocated, kLineWidth));
-      cut = true;
-    }
-    text += u8"\r\n" + AnsiToUtf8(relocated) + (cut ? u8"…" : u8"");
-    ++shown;
-  }
-  if (shown == 0) {
+  if (AppendOutputLines(text, output, sourceName, firstLine) == 0) {
     text += u8"NASM没有给出错误信息（退出码 " + Decimal(exitCode) + u8"）";
-  } else if (output.lineCount() > shown) {
-    text += u8"\r\n……（另有 " + Decimal(output.lineCount() - shown) + u8" 条信息从略）";
   }
+  return text;
+}
+
+std::u8string DescribeStoppedAssembly(std::u8string_view reason, const ConsoleOutput& output,
+                                      std::string_view sourceName, int firstLine) {
+  std::u8string text(reason);
+  AppendOutputLines(text, output, sourceName, firstLine);
   return text;
 }
 

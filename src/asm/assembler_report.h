@@ -44,4 +44,11 @@ class ConsoleOutput {
 std::u8string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
                                       std::string_view sourceName, int firstLine);
 
+// The text of the message box for a run that was stopped before its end:
+// `reason` on the first line, then what the assembler printed until then,
+// shown as DescribeAssemblyFailure shows it (nothing more when it printed
+// nothing).
+std::u8string DescribeStoppedAssembly(std::u8string_view reason, const ConsoleOutput& output,
+                                      std::string_view sourceName, int firstLine);
+
 }  // namespace varnock

@@ -1,12 +1,96 @@
 // The processes the program starts (a hidden console child whose output is
-// drained through a pipe) or asks about.
+// drained through a pipe, held to its bounds) or asks about.
+#include <algorithm>
+
 #include "files/files.h"
 
 namespace varnock {
+namespace {
+
+// How often a running child is looked at, in milliseconds: the longest a
+// bound may be passed before it acts, and the longest the child waits on a
+// full pipe while it prints.
+constexpr DWORD kWatchInterval = 10;
+
+// The most WM_PAINT messages handled at one look; the program's window and
+// its controls ask for fewer.
+constexpr int kPaintsPerLook = 16;
+
+// The longest wait for a child to go once it has been told to end. Ending is
+// the system's business and quick; the bound keeps even a system that
+// never ends it from stopping the caller.
+constexpr DWORD kEndingWait = 5000;
+
+// A job that ends its processes when its last handle closes, so that a child
+// in it never outlives this process, with a cap on each process's memory
+// where the system takes one; invalid when the system makes no such job.
+ScopedHandle CreateChildJob(SIZE_T memoryBytes) {
+  ScopedHandle job(CreateJobObjectA(nullptr, nullptr));
+  if (!job.valid()) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (memoryBytes > 0 ? JOB_OBJECT_LIMIT_PROCESS_MEMORY : 0);
+  limits.ProcessMemoryLimit = memoryBytes;
+  if (SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                              sizeof limits)) {
+    return job;
+  }
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  limits.ProcessMemoryLimit = 0;
+  if (SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                              sizeof limits)) {
+    return job;
+  }
+  return ScopedHandle();
+}
+
+// Reads what the pipe holds now, and no more, so that it never waits for
+// the child; true when it read anything.
+bool DrainPipe(HANDLE readEnd, const std::function<void(std::string_view)>& output) {
+  DWORD available = 0;
+  if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+    return false;
+  }
+  char buffer[1024];
+  while (available > 0) {
+    DWORD count = 0;
+    const DWORD want = std::min<DWORD>(available, sizeof buffer);
+    if (!ReadFile(readEnd, buffer, want, &count, nullptr) || count == 0) break;
+    output({buffer, count});
+    available -= std::min(available, count);
+  }
+  return true;
+}
+
+// Waits up to `milliseconds` for the process to end; true once it has.
+// Meanwhile the thread's windows are repainted when the system asks:
+// WM_PAINT is the only message taken from the queue.
+bool WaitForChild(HANDLE process, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  while (true) {
+    const DWORD waited = GetTickCount() - start;
+    const DWORD left = waited >= milliseconds ? 0 : milliseconds - waited;
+    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_PAINT);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return false;
+    // A few at a time: a window that never validates itself would
+    // otherwise be painted here for ever.
+    MSG message;
+    for (int painted = 0;
+         painted < kPaintsPerLook && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT);
+         ++painted) {
+      DispatchMessageW(&message);
+    }
+    if (left == 0) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  }
+}
+
+}  // namespace
 
 HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
                               const std::string& directory,
-                              const std::function<void(std::string_view)>& output) {
+                              const std::function<void(std::string_view)>& output,
+                              const ChildBounds& bounds) {
   HiddenChildRun run;
   // Both ends are made inheritable; the read end is then taken back, so
   // that the child inherits only the write end it prints into.
@@ -19,38 +103,69 @@ HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
     run.error = GetLastError();
     return run;
   }
+  // A read of standard input, or of a console the child does not have,
+  // ends at once instead of waiting for a person who cannot type there.
+  ScopedHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, 0, nullptr));
 
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
   startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = input.valid() ? input.get() : nullptr;
   startup.hStdOutput = writeEnd.get();
   startup.hStdError = writeEnd.get();
 
+  // Closed when this returns, or by the system when this process ends: the
+  // child goes with it either way.
+  const ScopedHandle job = CreateChildJob(bounds.memoryBytes);
   PROCESS_INFORMATION child{};
+  // Started suspended, so that it runs no instruction outside the job.
   // CreateProcessA may write into its command line, hence the copy taken.
   const bool started =
-      CreateProcessA(application, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      CreateProcessA(application, commandLine.data(), nullptr, nullptr, TRUE,
+                     DETACHED_PROCESS | CREATE_SUSPENDED, nullptr,
                      directory.empty() ? nullptr : directory.c_str(), &startup, &child) != 0;
   if (!started) run.error = GetLastError();
-  // From here on the child holds the only write end, so the drain below
-  // ends when the child does.
+  // From here on the child holds the only write end, so the pipe breaks
+  // when the child ends.
   writeEnd.Close();
+  input.Close();
   if (!started) return run;
   ScopedHandle process(child.hProcess);
   ScopedHandle thread(child.hThread);
+  run.processId = child.dwProcessId;
+  // Where the system keeps it out of the job (a process already in a job
+  // that allows no other, before Windows 8), the child runs all the same:
+  // its bounds still hold while this process runs.
+  if (job.valid()) AssignProcessToJobObject(job.get(), process.get());
+  ResumeThread(thread.get());
 
-  // Reading fails once every write end is closed.
-  char buffer[1024];
-  DWORD count = 0;
-  while (ReadFile(readEnd.get(), buffer, sizeof buffer, &count, nullptr)) {
-    output({buffer, count});
-  }
-  // The pipe can close a moment before the exit code is there; waiting
-  // costs nothing once the child has ended.
-  WaitForSingleObject(process.get(), INFINITE);
-  if (!GetExitCodeProcess(process.get(), &run.exitCode)) run.exitCode = STILL_ACTIVE;
+  const DWORD start = GetTickCount();
+  bool ended = false;
   run.outcome = HiddenChildRun::Outcome::kEnded;
+  while (true) {
+    // While the child prints, the pipe is read again at once; otherwise
+    // the next look waits for the child's end for a moment.
+    const bool read = DrainPipe(readEnd.get(), output);
+    if (ended && !read) break;
+    if (GetTickCount() - start >= bounds.milliseconds) {
+      run.outcome = HiddenChildRun::Outcome::kTimedOut;
+      break;
+    }
+    if (!ended && bounds.stop && bounds.stop()) {
+      run.outcome = HiddenChildRun::Outcome::kStopped;
+      break;
+    }
+    if (!ended) ended = WaitForChild(process.get(), read ? 0 : kWatchInterval);
+  }
+  if (run.outcome != HiddenChildRun::Outcome::kEnded) {
+    // Its files are free once it is gone.
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), kEndingWait);
+    DrainPipe(readEnd.get(), output);
+  }
+  if (!GetExitCodeProcess(process.get(), &run.exitCode)) run.exitCode = STILL_ACTIVE;
   return run;
 }
 

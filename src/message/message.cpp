@@ -46,6 +46,13 @@ void ShowErrorMessage(std::u8string_view caption, std::u8string_view text) {
     g_recorder->messages_.push_back({std::u8string(caption), std::u8string(text)});
     return;
   }
+  // Keys and clicks that wait in the queue were made before the box was
+  // there: a Space or Enter meant for the window must not close it unseen.
+  MSG queued;
+  while (PeekMessageW(&queued, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&queued, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
   MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

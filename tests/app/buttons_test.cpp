@@ -57,8 +57,52 @@ TEST_F(Buttons, NoDisassemblyLeavesBothBoxes) {
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144,195}");
 }
 
+// While a command runs the cursor is the wait cursor, and the window takes
+// nothing: the keys and clicks made meanwhile are dropped when it ends, not
+// run as more commands or typed into a box, and a click that reaches the
+// window during the command starts no second one.
+TEST_F(Buttons, ACommandShowsTheWaitCursorAndDropsTheInputMadeMeanwhile) {
+  HWND assemble = Handle(Control::按钮_汇编转字节集);
+  HWND box = Handle(Control::编辑框_汇编内容);
+  const HCURSOR before = GetCursor();
+  HCURSOR during = nullptr;
+  Commands commands = RecordingCommands();
+  commands.assemble = [&](const Text& text) {
+    assembled_.push_back(text);
+    if (assembled_.size() > 1) return Text("{1,2}");
+    during = GetCursor();
+    PostMessageW(assemble, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(assemble, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PostMessageW(assemble, WM_KEYDOWN, VK_SPACE, 0x00390001);
+    PostMessageW(assemble, WM_KEYUP, VK_SPACE, 0xC0390001);
+    PostMessageW(box, WM_CHAR, 'x', 0x002D0001);
+    SendMessageW(Handle(Control::按钮_字节集转汇编), BM_CLICK, 0, 0);
+    return Text("{1,2}");
+  };
+  window_.reset();
+  window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), commands);
+  ASSERT_TRUE(window_->Created());
+  window_->Show();
+  Pump();
+  assemble = Handle(Control::按钮_汇编转字节集);
+  box = Handle(Control::编辑框_汇编内容);
+
+  Click(Control::按钮_汇编转字节集);
+  EXPECT_EQ(during, LoadCursorA(nullptr, IDC_WAIT));
+  EXPECT_EQ(GetCursor(), before);
+  EXPECT_EQ(assembled_.size(), 1u);
+  EXPECT_TRUE(disassembled_.empty());
+  EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
+  EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{1,2}");
+
+  // Input made after the command reaches the window again.
+  Click(Control::按钮_汇编转字节集);
+  EXPECT_EQ(assembled_.size(), 2u);
+}
+
 TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorking) {
   MessageRecorder recorder;
+  const HCURSOR before = GetCursor();
   Commands throwing;
   throwing.assemble = [](const Text&) -> Text { throw std::bad_alloc(); };
   throwing.disassemble = [](const Text&) -> std::optional<Text> {
@@ -76,6 +120,7 @@ TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorkin
   ASSERT_EQ(recorder.messages().size(), 2u);
   EXPECT_EQ(recorder.messages()[0].text, u8"转换意外失败，两个编辑框保持原样。");
   EXPECT_EQ(recorder.messages()[1].text, u8"结果太大，无法显示：内存不足。");
+  EXPECT_EQ(GetCursor(), before);
 }
 
 TEST_F(Buttons, TextsCrossAsAnsi) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # End to end: runs the real program in the harness's Xvfb, presses keys and
 # clicks as a person would (real X events from xdotool), and reads the window
-# back through Win32 with the probe. Leaves a screenshot of the window in
-# OUT_DIR/varnock-window.png.
-# Usage: end_to_end.sh STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR
+# back through Win32 with the probe: focus, both commands, error boxes, the
+# assembler's bounds through the window (SHORT_BOUND_EXE is the program with
+# a time bound of 5 s instead of 30), and a program killed in the middle of
+# an assembly. Leaves screenshots of the window and of the time bound's box
+# in OUT_DIR/varnock-window.png and OUT_DIR/varnock-time-bound-box.png.
+# Usage: end_to_end.sh STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR SHORT_BOUND_EXE
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 scripts=$(readlink -f "$here/../../scripts")
@@ -11,6 +14,7 @@ state=$1
 program=$2
 probe_exe=$3
 out=$4
+short_bound=$5
 # shellcheck source=window_driving.sh
 source "$here/window_driving.sh"
 
@@ -105,5 +109,111 @@ click byteset-box
 xdotool type '{144,195}'
 error_box 错误 disassemble-button 按钮_字节集转汇编 "a decoding library that cannot be bound"
 rm -f "$broken_library"
+
+echo "-- bounds: no source keeps the window waiting, and clicks made meanwhile are dropped"
+sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
+endless=$'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
+# A source as the probe shows it once typed: each "\" doubled, line breaks
+# as "\r\n".
+escaped() {
+  local text=${1//\\/\\\\}
+  echo "${text//$'\n'/'\r\n'}"
+}
+# The files an assembly leaves beside the program, if any.
+left_beside() { (cd "$(dirname "$1")" && ls nasm nasm.asm 2>/dev/null | paste -sd ' ') || true; }
+bounded_box() {  # source first-line what
+  click assembly-box
+  xdotool key ctrl+a
+  xdotool type "$1"
+  local typed
+  typed=$(escaped "$1")
+  check_soon "$3: typed" "$typed" text assembly-box
+  click assemble-button
+  check_soon "$3: the box" 出错 box
+  box_text=$(probe box-text)
+  check "$3: its first line" "$2" "$(first_line "$box_text")"
+  xdotool key Return
+  check_soon "$3: the box closes" none box
+  check "$3: the assembly box is as typed" "$typed" "$(probe text assembly-box)"
+  check "$3: the byte-set box is empty" "" "$(probe text byteset-box)"
+  check "$3: no assembler runs" 0 "$(assemblers_running)"
+  check "$3: nothing left beside the program" "" "$(left_beside "$short_bound")"
+}
+start_program "$short_bound"
+click assembly-box
+xdotool key ctrl+a
+xdotool type "$endless"
+typed=$(escaped "$endless")
+check_soon "the endless source typed" "$typed" text assembly-box
+click assemble-button
+check_assemblers_soon "the endless source runs" 1
+# A person who thinks the window is stuck clicks again, and presses keys.
+click assemble-button
+click disassemble-button
+xdotool key space Return
+# Hidden and shown again, as when another window covered it, the window is
+# painted anew while the command runs: not left black.
+main_window=$(xdotool search --name '^Varnock$' | head -n 1)
+xdotool windowunmap --sync "$main_window"
+xdotool windowmap --sync "$main_window"
+sleep 0.5
+read -r left top right bottom < <(probe window)
+brightness=$(xwd -root -silent -display "$DISPLAY" |
+  convert xwd:- -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -format '%[fx:mean>0.5?1:0]' info:)
+check "the window is painted while the command runs" 1 "$brightness"
+check "the command still runs" 1 "$(assemblers_running)"
+check_soon "the time bound stops it: the box" 出错 box
+box_text=$(probe box-text)
+echo "   the box says: $box_text"
+mkdir -p "$out"
+box_window=$(xdotool search --name '^出错$' | head -n 1)
+xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/varnock-time-bound-box.png"
+echo "screenshot: $out/varnock-time-bound-box.png"
+check "its first line" "汇编超时：NASM 运行超过 5 秒，已停止。" "$(first_line "$box_text")"
+check "the keys pressed meanwhile did not close it" 出错 "$(probe box)"
+xdotool key Return
+check_soon "the box closes" none box
+sleep 6
+check "the clicks made meanwhile ran no command" none "$(probe box)"
+check "the assembly box is as typed" "$typed" "$(probe text assembly-box)"
+check "the byte-set box is empty" "" "$(probe text byteset-box)"
+check "no assembler runs" 0 "$(assemblers_running)"
+check "nothing left beside the program" "" "$(left_beside "$short_bound")"
+# A file of more than 1 MiB that every prefix has once the assembler is
+# staged: quick to include, where NASM under qemu takes seconds over 2 MiB of
+# "times".
+bounded_box 'incbin "C:\windows\system32\qvnasm.exe"' "结果太大：机器码超过 1 MB，已停止。" \
+  "a file of more than 1 MiB"
+bounded_box '%include "CON"' "汇编失败：" "a source that reads the console"
+click assembly-box
+xdotool key ctrl+a
+xdotool type $'push 10\nmov ecx,401000\nmov ecx,[ecx+10]\nmov ecx,[ecx+28]\nmov eax,401000\ncall eax\nretn'
+click assemble-button
+check_soon "then the sample assembles" "$sample_literal" text byteset-box
+xdotool key Escape
+expect_program_ends "Esc ends the program"
+
+echo "-- a program killed in the middle of an assembly takes its assembler with it"
+start_program
+click assembly-box
+xdotool key ctrl+a
+xdotool type "$endless"
+click assemble-button
+check_assemblers_soon "the endless source runs" 1
+# Killed outright, as a crash ends it: nothing of the program runs after.
+killed=$(processes_named "$(basename "$program")")
+check "the program's process is found" 1 "$(echo "$killed" | wc -w)"
+# shellcheck disable=SC2086 # one id, or none
+kill -KILL $killed 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=
+check_assemblers_soon "no assembler runs once the program is killed" 0
+start_program
+click assemble-button
+check_soon "the next run assembles the sample" "$sample_literal" text byteset-box
+check "and removes the files the killed run left" "" "$(left_beside "$program")"
+xdotool key Escape
+expect_program_ends "Esc ends the program"
 
 finish_checks

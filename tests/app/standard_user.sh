@@ -3,8 +3,10 @@
 # whose system directories no Wine process can write, driven with real keys
 # and clicks as in the end-to-end test. Both commands must work from the
 # per-user copies of the tools, from a writable folder and from a read-only
-# one; entries the user has put in place come first; where no folder takes
-# a tool, the messages say so and the program keeps running. Leaves a
+# one; a run killed in the read-only one leaves a folder in the temporary
+# directory, which the next run removes; entries the user has put in place
+# come first; where no folder takes a tool, the messages say so and the
+# program keeps running. Leaves a
 # screenshot of that message in OUT_DIR/varnock-standard-user-box.png.
 # Usage: standard_user.sh STATE_DIR VARNOCK_EXE PROBE_EXE ASSEMBLER_IMAGE DECODER_IMAGE OUT_DIR
 set -euo pipefail
@@ -111,6 +113,24 @@ start_program "$in_read_only"
 both_commands "read-only folder"
 check "nothing left in the temporary directory" "$temporary_before" "$(ls -A "$temporary")"
 check "nothing written beside the program" "$(basename "$program")" "$(ls -A "$read_only")"
+echo "-- killed in the middle of an assembly: the assembler goes, the next run removes the folder"
+click assembly-box
+xdotool key ctrl+a
+xdotool type $'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
+click assemble-button
+check_assemblers_soon "the endless source runs" 1
+killed=$(processes_named "$(basename "$program")")
+check "the program's process is found" 1 "$(echo "$killed" | wc -w)"
+# shellcheck disable=SC2086 # one id, or none
+kill -KILL $killed 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=
+check_assemblers_soon "no assembler runs once the program is killed" 0
+check "the killed run's folder is left" 1 "$(compgen -G "$temporary/varnock-*-0" | wc -l)"
+start_program "$in_read_only"
+click assemble-button
+check_soon "the next run assembles the sample" "$sample_literal" text byteset-box
+check "and removes the folder" "$temporary_before" "$(ls -A "$temporary")"
 xdotool key Escape
 expect_program_ends "Esc ends the program"
 

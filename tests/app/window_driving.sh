@@ -77,6 +77,36 @@ expect_program_ends() {
   fi
 }
 
+# The Linux ids of the processes of this Wine prefix that run the Windows
+# program of that file name (Wine gives each process its name).
+processes_named() {  # name
+  local p
+  for p in $(pgrep -x "$1" || true); do
+    grep -qz "^WINEPREFIX=$WINEPREFIX\$" "/proc/$p/environ" 2>/dev/null && echo "$p"
+  done
+  return 0
+}
+
+# The number of NASM processes (qvnasm.exe) that run in this Wine prefix.
+assemblers_running() { processes_named qvnasm.exe | wc -l; }
+
+# The first line of an escaped message box text.
+first_line() {  # escaped-text
+  local line=${1%%\\n*}
+  echo "${line%\\r}"
+}
+
+# Waits until `assemblers_running` gives the expected number (10 s at most).
+check_assemblers_soon() {  # what expected
+  local answer i
+  for i in $(seq 1 40); do
+    answer=$(assemblers_running)
+    [ "$answer" == "$2" ] && break
+    sleep 0.25
+  done
+  check "$1" "$2" "$answer"
+}
+
 finish_checks() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

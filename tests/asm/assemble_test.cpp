@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdint>
@@ -113,6 +115,37 @@ DWORD OpenHandleCount() {
   return count;
 }
 
+// The id of a running process of that executable name that `parent`
+// started, or 0 if there is none.
+DWORD ChildNamed(DWORD parent, const char* name) {
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  if (!snapshot.valid() || !Process32First(snapshot.get(), &entry)) return 0;
+  do {
+    if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, name) == 0) {
+      return entry.th32ProcessID;
+    }
+  } while (Process32Next(snapshot.get(), &entry));
+  return 0;
+}
+
+// The folder of this test's executable, without a trailing "\\".
+std::string TestProgramFolder() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return FolderOf(std::string(path, length));
+}
+
+const char* const kSampleLiteral =
+    "{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}";
+
+// A source NASM would take years over: three nested %rep, each count within
+// NASM's limit, around a line that gives no code.
+const Text kEndless =
+    "%rep 1000000\r\n%rep 1000000\r\n%rep 1000000\r\n%assign i 0\r\n"
+    "%endrep\r\n%endrep\r\n%endrep\r\n";
+
 class AssembleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -195,7 +228,7 @@ TEST_F(AssembleTest, GivesTheLiteralOfTheMachineCode) {
       {"nop", "{144}"},
       {"nop\r\nret", "{144,195}"},
       {"mov eax,1", "{184,1,0,0,0}"},  // 32-bit code: no operand-size prefix
-      {kSampleProgram, "{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"},
+      {kSampleProgram, kSampleLiteral},
       {"db '\xBA\xBA\xD7\xD6'", "{186,186,215,214}"},  // '汉字' as the GBK edit box holds it
       {"db 300", "{44}"},  // a warning only: the run succeeds and says nothing
   };
@@ -312,6 +345,122 @@ TEST_F(AssembleTest, TheErrorBoxFitsOnTheScreen) {
     EXPECT_LE(seen->right, screen.right);
     EXPECT_LE(seen->bottom, screen.bottom) << "box height " << seen->bottom - seen->top;
   }
+}
+
+// A source a person can type in a minute never keeps the command waiting
+// longer than its time bound, nor gives more machine code than its output
+// bound: the assembler is stopped, the box names the bound and shows what
+// the assembler printed until then, and its files go. The next run works.
+// The time bound is shorter here than the program's where it is the one
+// that acts, the output bound the program's own.
+TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
+  const std::string kTimedOut = "汇编超时：NASM 运行超过 2 秒，已停止。";
+  const std::string kTooLarge = "结果太大：机器码超过 1 MB，已停止。";
+  struct Case {
+    const char* what;
+    Text text;
+    Lines lines;
+    unsigned seconds = 2;
+    bool inTemporaryFolder = false;
+  };
+  const Case cases[] = {
+      // No console and nothing on standard input: NASM's own message at
+      // once, never the time bound's.
+      {"a source that reads the console",
+       "%include \"CON\"",
+       {"汇编失败：",
+        "line 1: error: unable to open include file `CON': No such file or directory"},
+       10},
+      {"an endless %rep nest", kEndless, {kTimedOut}},
+      {"an endless %rep nest in a folder of the run's own", kEndless, {kTimedOut}, 2, true},
+      // NASM spends its first minutes on this sizing the output, without
+      // writing any: the time bound stops it first.
+      {"2 GB of zeros", "times 0x7fffffff db 0", {kTimedOut}},
+      {"1 MiB of machine code and one byte more", "times 0x100001 db 0", {kTooLarge}, 30},
+      {"2 MiB after a warning",
+       "db 300\r\ntimes 0x200000 db 0",
+       {kTooLarge, "line 1: warning: byte data exceeds bounds [-w+number-overflow]"},
+       30},
+      {"a file of more than 1 MiB",
+       "incbin \"" + SystemDirectoryPath() + "qvnasm.exe\"",
+       {kTooLarge},
+       30},
+  };
+  const Names temporaryBefore = EntriesOf(TemporaryDirectory());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A directory in the source file's place sends the run to the
+    // temporary directory.
+    if (c.inTemporaryFolder) ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(AssembleCommand(c.text, c.seconds), "");
+    // At most the bound and a moment for NASM to go.
+    EXPECT_LT(GetTickCount() - start, c.seconds * 1000 + 5000);
+    const Messages messages = Recorded();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, "出错");
+    EXPECT_EQ(LinesOf(messages[0].second), c.lines);
+    EXPECT_EQ(EntriesOf(work_), c.inTemporaryFolder ? Names{"nasm.asm"} : Names{});
+    EXPECT_EQ(EntriesOf(TemporaryDirectory()), temporaryBefore);
+    RemoveDirectoryA((work_ + "\\nasm.asm").c_str());
+    recorder_->Clear();
+  }
+  EXPECT_EQ(AssembleCommand(kSampleProgram), kSampleLiteral);
+  EXPECT_EQ(Recorded(), Messages{});
+}
+
+// The output bound lets exactly 1 MiB through.
+TEST_F(AssembleTest, OneMebibyteOfMachineCodeIsWithinTheBound) {
+  std::string literal = "{";
+  for (int i = 0; i < (1 << 20); ++i) literal += "0,";
+  literal.back() = '}';
+  EXPECT_EQ(AssembleCommand("times 0x100000 db 0"), literal);
+  EXPECT_EQ(Recorded(), Messages{});
+  EXPECT_EQ(EntriesOf(work_), Names{});
+}
+
+// Killed in the middle of an assembly, a process takes its assembler with
+// it. The folder its run had taken in the temporary directory stays behind,
+// and the next run removes it, as it does the staging's leftover files.
+TEST_F(AssembleTest, AKilledProcessTakesItsAssemblerAlongAndTheNextRunRemovesItsFolder) {
+  // A directory in the source file's place sends the runs to the temporary
+  // directory, here one of the test's own.
+  ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+  const std::string temporary = work_ + "\\temp";
+  ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+  ScopedTemporaryDirectory scopedTemporary(temporary);
+
+  // It inherits the work directory and the environment.
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  std::string commandLine = "\"" + TestProgramFolder() + "\\assemble_until_killed.exe\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started));
+  ScopedHandle killed(started.hProcess);
+  ScopedHandle killedThread(started.hThread);
+  DWORD assemblerId = 0;
+  for (int i = 0; i < 600 && assemblerId == 0; ++i) {
+    assemblerId = ChildNamed(started.dwProcessId, "qvnasm.exe");
+    if (assemblerId == 0) Sleep(50);
+  }
+  ASSERT_NE(assemblerId, 0u) << "the assembler did not start";
+  ScopedHandle assembler(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, assemblerId));
+  ASSERT_TRUE(assembler.valid());
+  const std::string folder = "varnock-" + std::to_string(started.dwProcessId) + "-0";
+  EXPECT_TRUE(EntriesOf(temporary + "\\" + folder).contains("nasm.asm"));
+
+  ASSERT_TRUE(TerminateProcess(killed.get(), 1));
+  ASSERT_EQ(WaitForSingleObject(killed.get(), 10000), WAIT_OBJECT_0);
+  const bool assemblerEnded = WaitForSingleObject(assembler.get(), 10000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(assemblerEnded) << "the assembler outlived the process that ran it";
+  if (!assemblerEnded) TerminateProcess(assembler.get(), 1);
+  EXPECT_EQ(EntriesOf(temporary), Names{folder});
+
+  EXPECT_EQ(AssembleCommand(kSampleProgram), kSampleLiteral);
+  EXPECT_EQ(Recorded(), Messages{});
+  EXPECT_EQ(EntriesOf(temporary), Names{});
+  EXPECT_EQ(EntriesOf(work_), (Names{"nasm.asm", "temp"}));
 }
 
 TEST_F(AssembleTest, OverwritesAndRemovesTemporaryFilesAlreadyThere) {

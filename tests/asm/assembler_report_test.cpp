@@ -154,5 +154,33 @@ TEST(DescribeAssemblyFailure, MarksTheLastKeptLineOfACutOutput) {
   EXPECT_EQ(lines, (Lines{u8"汇编失败：", u8"line 1: error: x", u8"abcde…"}));
 }
 
+// A run stopped at a bound: the bound on the first line, then what the
+// assembler printed until then, by the same rules; nothing more when it
+// printed nothing.
+TEST(DescribeStoppedAssembly, PutsTheBoundFirstAndThenWhatWasPrinted) {
+  const std::u8string kBound = u8"汇编超时：NASM 运行超过 30 秒，已停止。";
+  const struct {
+    std::string printed;
+    Lines lines;
+  } cases[] = {
+      {"", {kBound}},
+      {"\r\n", {kBound}},
+      {"nasm.asm:3: warning: byte data exceeds bounds\r\nnasm: fatal: x\r\n",
+       {kBound, u8"line 2: warning: byte data exceeds bounds", u8"nasm: fatal: x"}},
+  };
+  for (const auto& c : cases) {
+    ConsoleOutput output;
+    output.Append(c.printed);
+    EXPECT_EQ(LinesOf(DescribeStoppedAssembly(kBound, output, "nasm.asm", 2)), c.lines)
+        << c.printed;
+  }
+  ConsoleOutput many;
+  many.Append(Times<std::string>("nasm.asm:2: error: x\r\n", 25));
+  Lines expected(21, u8"line 1: error: x");
+  expected[0] = kBound;
+  expected.push_back(u8"……（另有 5 条信息从略）");
+  EXPECT_EQ(LinesOf(DescribeStoppedAssembly(kBound, many, "nasm.asm", 2)), expected);
+}
+
 }  // namespace
 }  // namespace varnock

@@ -1,6 +1,6 @@
 // RunHiddenChild with the system's own command interpreter as the child:
-// its output, its exit code, its working directory, and a child that cannot
-// be started.
+// its output, its exit code, its working directory, a child that cannot
+// be started, and one stopped at its bounds.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,11 +16,12 @@ struct Ran {
   std::string output;
 };
 
-Ran RunChild(const char* application, const std::string& commandLine,
-             const std::string& directory) {
+Ran RunChild(const char* application, const std::string& commandLine, const std::string& directory,
+             const ChildBounds& bounds = {}) {
   Ran ran;
-  ran.run = RunHiddenChild(application, commandLine, directory,
-                           [&ran](std::string_view piece) { ran.output += piece; });
+  ran.run = RunHiddenChild(
+      application, commandLine, directory, [&ran](std::string_view piece) { ran.output += piece; },
+      bounds);
   return ran;
 }
 
@@ -58,6 +59,41 @@ TEST(RunHiddenChild, SaysWhyAChildDidNotStart) {
   EXPECT_EQ(byPath.run.outcome, HiddenChildRun::Outcome::kNotStarted);
   EXPECT_EQ(byPath.run.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(byPath.output.empty());
+}
+
+// A child that would run without end is stopped at its time bound, or as
+// soon as its caller says so, and runs no more afterwards; what it printed
+// until then has been read.
+TEST(RunHiddenChild, StopsAChildAtItsBounds) {
+  // A loop whose step is 0 never ends.
+  const std::string silent = "cmd.exe /c for /l %i in (0,0,1) do @rem";
+  const std::string printing = "cmd.exe /c for /l %i in (0,0,1) do @echo a line";
+  Ran* current = nullptr;
+  const struct {
+    const char* what;
+    std::string commandLine;
+    ChildBounds bounds;
+    HiddenChildRun::Outcome outcome;
+  } cases[] = {
+      {"silent, time bound", silent, {500, 0, nullptr}, HiddenChildRun::Outcome::kTimedOut},
+      {"printing, time bound", printing, {500, 0, nullptr}, HiddenChildRun::Outcome::kTimedOut},
+      {"printing, stopped by its caller",
+       printing,
+       {INFINITE, 0, [&current] { return current->output.size() > 100000; }},
+       HiddenChildRun::Outcome::kStopped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ran ran;
+    current = &ran;
+    ran.run = RunHiddenChild(
+        nullptr, c.commandLine, "", [&ran](std::string_view piece) { ran.output += piece; },
+        c.bounds);
+    EXPECT_EQ(ran.run.outcome, c.outcome);
+    ASSERT_NE(ran.run.processId, 0u);
+    EXPECT_FALSE(ProcessRuns(ran.run.processId));
+    if (c.commandLine == printing) EXPECT_NE(ran.output.find("a line"), std::string::npos);
+  }
 }
 
 }  // namespace
