@@ -15,17 +15,18 @@
 namespace varnock {
 
 // The two conversions behind the buttons, and the program's one way with
-// errors: a command returns its value (the empty text, or nullopt, after a
-// failure) and has told the user why in a message box before it returns; it
-// throws nothing, and a result too large to show is such a failure. The
-// window tells the rest the same way (a text its box refuses, an exception
-// that escapes all the same). Nothing fails without a word.
+// errors: a command returns its result (the text for its target box, the
+// empty text or nullopt after a failure) and has told the user why in a
+// message box before it returns. Its one exception is a text or a result
+// too large for this process (std::bad_alloc, std::length_error), which the
+// window tells, once for both commands, as it tells the rest (a text its
+// box refuses, any other exception), leaving both boxes as they are.
+// Nothing fails without a word.
 struct Commands {
   // Assembly text to the literal that replaces the byte-set box.
-  std::function<Text(const Text&)> assemble;
-  // Literal to the assembly text that replaces the assembly box; nullopt
-  // leaves both boxes as they are.
-  std::function<std::optional<Text>(const Text&)> disassemble;
+  std::function<CommandResult(const Text&)> assemble;
+  // Literal to the assembly text that replaces the assembly box.
+  std::function<CommandResult(const Text&)> disassemble;
 };
 
 // The sample program the assembly box starts with: 91 bytes, seven lines, no

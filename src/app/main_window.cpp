@@ -5,22 +5,20 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "app/key_handling.h"
 #include "app/main_window.h"
 #include "code_page/code_page.h"
 #include "message/message.h"
+#include "message/message_texts.h"
 
 namespace varnock {
 namespace {
 
 // The icon's resource id in varnock.rc.
 constexpr int kIconResource = 1;
-
-constexpr const char8_t* kCommandCaption = u8"出错";
-constexpr const char8_t* kResultTooLarge = u8"结果太大，无法显示：内存不足。";
-constexpr const char8_t* kCommandFailed = u8"转换意外失败，两个编辑框保持原样。";
 
 int IndexOf(Control control) { return static_cast<int>(control); }
 
@@ -295,18 +293,17 @@ void MainWindow::OnClicked(Control button) {
 }
 
 void MainWindow::RunCommand(Control button) {
+  const bool assemble = button == Control::按钮_汇编转字节集;
+  if (!assemble && button != Control::按钮_字节集转汇编) return;
+  const Control source = assemble ? Control::编辑框_汇编内容 : Control::编辑框_字节集内容;
+  const Control target = assemble ? Control::编辑框_字节集内容 : Control::编辑框_汇编内容;
+  const CommandResult result =
+      (assemble ? commands_.assemble : commands_.disassemble)(ReadText(source));
   // The commands tell their own failures; what is left is a result that the
   // edit box cannot hold, and that is said too rather than lost.
-  bool shown = true;
-  if (button == Control::按钮_汇编转字节集) {
-    shown = WriteText(Control::编辑框_字节集内容,
-                      commands_.assemble(ReadText(Control::编辑框_汇编内容)));
-  } else if (button == Control::按钮_字节集转汇编) {
-    if (auto listing = commands_.disassemble(ReadText(Control::编辑框_字节集内容))) {
-      shown = WriteText(Control::编辑框_汇编内容, *listing);
-    }
+  if (result && !WriteText(target, *result)) {
+    ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
   }
-  if (!shown) ShowErrorMessage(kCommandCaption, kResultTooLarge);
 }
 
 void MainWindow::RememberFocus() {
@@ -376,16 +373,19 @@ bool MainWindow::OnCommand(WORD notification, HWND control) {
   if (notification != BN_CLICKED || !control) return false;
   const std::optional<Control> button = ControlOf(control);
   if (!button) return false;
-  // No exception may cross the window procedure back into the system. The
-  // commands throw nothing; what is left is the window's own copies of a
-  // box's text, which can run out of memory. Either way the user is told,
-  // and the boxes stay as they were.
+  // No exception may cross the window procedure back into the system. A
+  // text or a result too large for this process, in a command or in the
+  // window's own copies of a box's text, is told here for both commands;
+  // so is anything else that escapes. Either way the boxes stay as they
+  // were.
   try {
     OnClicked(*button);
   } catch (const std::bad_alloc&) {
-    ShowErrorMessage(kCommandCaption, kResultTooLarge);
+    ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
+  } catch (const std::length_error&) {
+    ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
   } catch (...) {
-    ShowErrorMessage(kCommandCaption, kCommandFailed);
+    ShowErrorMessage(messages::kFailedCaption, messages::kCommandFailed);
   }
   return true;
 }

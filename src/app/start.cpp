@@ -7,6 +7,7 @@
 #include "app/start_up.h"
 #include "files/files.h"
 #include "message/message.h"
+#include "message/message_texts.h"
 
 namespace varnock {
 
@@ -27,7 +28,7 @@ int RunApplication(HINSTANCE instance, Commands commands) {
 
   MainWindow window(instance, std::move(commands));
   if (!window.Created()) {
-    ShowErrorMessage(u8"出错", u8"无法创建主窗口。");
+    ShowErrorMessage(messages::kFailedCaption, messages::kWindowNotCreated);
     return 1;
   }
   window.Show();

@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include <charconv>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,32 +11,15 @@
 #include "asm/assembler_report.h"
 #include "files/files.h"
 #include "message/message.h"
+#include "message/message_texts.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
 namespace {
 
-constexpr const char8_t* kCaption = u8"出错";
-constexpr const char8_t* kSourceFileFailed = u8"创建汇编目录文件失败！";
-constexpr const char8_t* kPipeFailed = u8"创建与控制台通信的管道失败！";
-constexpr const char8_t* kTooLarge = u8"结果太大，无法显示：内存不足。";
-constexpr const char8_t* kStartFailed = u8"运行NASM编译器失败！请检测目录是否存在nasm.exe程序";
+using messages::kFailedCaption;
 
-// The first line of the message for a run stopped at its time bound.
-std::u8string TimedOutMessage(unsigned seconds) {
-  const std::string digits = std::to_string(seconds);
-  return u8"汇编超时：NASM 运行超过 " + std::u8string(digits.begin(), digits.end()) +
-         u8" 秒，已停止。";
-}
-
-// The first line of the message for a run whose machine code passed its
-// bound.
 static_assert(kMachineCodeLimitBytes % (std::size_t{1} << 20) == 0, "said in whole MB");
-std::u8string OutputTooLargeMessage() {
-  const std::string digits = std::to_string(kMachineCodeLimitBytes >> 20);
-  return u8"结果太大：机器码超过 " + std::u8string(digits.begin(), digits.end()) +
-         u8" MB，已停止。";
-}
 
 // The source file, and the flat binary NASM writes for it by default (the
 // source name without its extension).
@@ -226,7 +207,8 @@ ByteSet AssembleText(const Text& text, unsigned timeLimitSeconds) {
   AssemblyFolder folder;
   std::vector<WriteFailure> sourceFailures;
   if (!folder.WriteSource(text, sourceFailures)) {
-    ShowErrorMessage(kCaption, WithWriteFailures(kSourceFileFailed, sourceFailures));
+    ShowErrorMessage(kFailedCaption,
+                     WithWriteFailures(messages::kSourceFileFailed, sourceFailures));
     return {};
   }
 
@@ -243,13 +225,14 @@ ByteSet AssembleText(const Text& text, unsigned timeLimitSeconds) {
   ConsoleOutput output;
   const HiddenChildRun run = RunAssembler(staged, folder.directory(), bounds, output);
   if (run.outcome == HiddenChildRun::Outcome::kNoPipe) {
-    ShowErrorMessage(kCaption, kPipeFailed);
+    ShowErrorMessage(kFailedCaption, messages::kPipeFailed);
     return {};
   }
   if (run.outcome == HiddenChildRun::Outcome::kNotStarted) {
     // The staging failures say why no assembler was found, which the
     // first line alone would not.
-    ShowErrorMessage(kCaption, WithWriteFailures(kStartFailed, staged.failures));
+    ShowErrorMessage(kFailedCaption,
+                     WithWriteFailures(messages::kAssemblerNotStarted, staged.failures));
     return {};
   }
   folder.AssemblerStarted();
@@ -263,26 +246,24 @@ ByteSet AssembleText(const Text& text, unsigned timeLimitSeconds) {
 
   // Warnings of a successful run are not shown; a failure is, always.
   if (tooLarge) {
-    ShowErrorMessage(kCaption, DescribeStoppedAssembly(OutputTooLargeMessage(), output, kSourceName,
-                                                       kFirstUserLine));
+    const std::u8string reason = messages::FillIn(messages::kMachineCodeTooLarge,
+                                                  messages::Decimal(kMachineCodeLimitBytes >> 20));
+    ShowErrorMessage(kFailedCaption,
+                     DescribeStoppedAssembly(reason, output, kSourceName, kFirstUserLine));
   } else if (!ended) {
-    ShowErrorMessage(kCaption, DescribeStoppedAssembly(TimedOutMessage(timeLimitSeconds), output,
-                                                       kSourceName, kFirstUserLine));
+    const std::u8string reason =
+        messages::FillIn(messages::kAssemblyTimedOut, messages::Decimal(timeLimitSeconds));
+    ShowErrorMessage(kFailedCaption,
+                     DescribeStoppedAssembly(reason, output, kSourceName, kFirstUserLine));
   } else if (run.exitCode != 0) {
-    ShowErrorMessage(kCaption,
+    ShowErrorMessage(kFailedCaption,
                      DescribeAssemblyFailure(output, run.exitCode, kSourceName, kFirstUserLine));
   }
   return machineCode;
 }
 
-Text AssembleCommand(const Text& assemblyText, unsigned timeLimitSeconds) {
-  try {
-    return FormatByteSetLiteral(AssembleText(assemblyText, timeLimitSeconds));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  ShowErrorMessage(kCaption, kTooLarge);
-  return {};
+CommandResult AssembleCommand(const Text& assemblyText, unsigned timeLimitSeconds) {
+  return FormatByteSetLiteral(AssembleText(assemblyText, timeLimitSeconds));
 }
 
 }  // namespace varnock

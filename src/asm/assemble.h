@@ -33,11 +33,11 @@ inline constexpr std::size_t kAssemblerMemoryLimitBytes = std::size_t{1} << 30;
 // the tests give a shorter one.
 ByteSet AssembleText(const Text& text, unsigned timeLimitSeconds = kAssemblyTimeLimitSeconds);
 
-// The assemble command: the byte-set literal of AssembleText(text), the
-// empty text after any failure. The window puts it in the byte-set box.
-// Throws nothing: a text or a result too large for this process is told in
-// a "出错" message box, like every other failure.
-Text AssembleCommand(const Text& assemblyText,
-                     unsigned timeLimitSeconds = kAssemblyTimeLimitSeconds);
+// The assemble command: the byte-set literal of AssembleText(text) for the
+// byte-set box, the empty text after any failure; never nullopt. A text or
+// a result too large for this process throws std::bad_alloc or
+// std::length_error, as the literal's conversions do; the window tells it.
+CommandResult AssembleCommand(const Text& assemblyText,
+                              unsigned timeLimitSeconds = kAssemblyTimeLimitSeconds);
 
 }  // namespace varnock

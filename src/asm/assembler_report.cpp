@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "code_page/code_page.h"
+#include "literal/literal.h"
+#include "message/message_texts.h"
 
 namespace varnock {
 namespace {
@@ -17,12 +19,11 @@ constexpr std::size_t kShownLines = 20;
 constexpr std::size_t kLineWidth = 80;  // bytes of ANSI text
 
 // The largest length of at most `limit` bytes that does not split a
-// character of `text`, read from its start: a byte of 0x80 or above starts a
-// two-byte character.
+// character of `text`, read from its start.
 std::size_t CharacterBoundary(std::string_view text, std::size_t limit) {
   std::size_t boundary = 0;
   while (boundary < text.size()) {
-    const std::size_t size = static_cast<unsigned char>(text[boundary]) >= 0x80 ? 2 : 1;
+    const std::size_t size = CharacterSize(text[boundary]);
     if (boundary + size > limit) break;
     boundary += size;
   }
@@ -49,12 +50,6 @@ std::string RelocateLine(std::string_view line, std::string_view sourceName, int
          std::string(end, rest.data() + rest.size());
 }
 
-// A number's decimal digits, which are the same in ASCII and UTF-8.
-std::u8string Decimal(unsigned long long value) {
-  const std::string digits = std::to_string(value);
-  return {digits.begin(), digits.end()};
-}
-
 // Appends the output's first lines to `text`, each on a line of its own,
 // and says how many more there are; gives the number of lines shown.
 std::size_t AppendOutputLines(std::u8string& text, const ConsoleOutput& output,
@@ -78,7 +73,8 @@ std::size_t AppendOutputLines(std::u8string& text, const ConsoleOutput& output,
     ++shown;
   }
   if (shown > 0 && output.lineCount() > shown) {
-    text += u8"\r\n……（另有 " + Decimal(output.lineCount() - shown) + u8" 条信息从略）";
+    text += u8"\r\n" +
+            messages::FillIn(messages::kMoreLines, messages::Decimal(output.lineCount() - shown));
   }
   return shown;
 }
@@ -106,9 +102,9 @@ void ConsoleOutput::Append(std::string_view piece) {
 
 std::u8string DescribeAssemblyFailure(const ConsoleOutput& output, unsigned long exitCode,
                                       std::string_view sourceName, int firstLine) {
-  std::u8string text = u8"汇编失败：";
+  std::u8string text(messages::kAssemblyFailed);
   if (AppendOutputLines(text, output, sourceName, firstLine) == 0) {
-    text += u8"NASM没有给出错误信息（退出码 " + Decimal(exitCode) + u8"）";
+    text += messages::FillIn(messages::kAssemblerSaidNothing, messages::Decimal(exitCode));
   }
   return text;
 }

@@ -19,11 +19,12 @@ namespace varnock {
 // next call tries again.
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes);
 
-// The text for the assembly box from the text of the byte-set box (ANSI
-// both): DisassembleByteSet of the parsed literal. nullopt: leave both boxes
-// as they are. Throws nothing: a literal that holds no byte, and a literal
-// or a listing too large for this process, are told in an "错误" message box
-// and give nullopt.
-std::optional<Text> DisassembleCommand(const Text& literalText);
+// The disassemble command: the text for the assembly box from the text of
+// the byte-set box (ANSI both), DisassembleByteSet of the parsed literal.
+// nullopt: leave both boxes as they are. A literal that holds no byte is
+// told in an "错误" message box and gives nullopt. A literal or a listing too
+// large for this process throws std::bad_alloc or std::length_error; the
+// window tells it.
+CommandResult DisassembleCommand(const Text& literalText);
 
 }  // namespace varnock

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "message/message.h"
+#include "message/message_texts.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
@@ -41,8 +42,8 @@ DisasmEntry BoundDisasmEntry(const StagedTool& staged) {
   // the same name is loaded afresh by the next command. A library that does
   // not bind ends this command only: the message says so, and the program
   // goes on, since the assemble command does not need it.
-  ShowErrorMessage(u8"错误", WithWriteFailures(u8"无法加载 qvbeae.dll 或找不到其中的 _Disasm@4",
-                                               staged.failures));
+  ShowErrorMessage(messages::kErrorCaption,
+                   WithWriteFailures(messages::kLibraryNotBound, staged.failures));
   return nullptr;
 }
 

@@ -14,12 +14,12 @@ namespace {
 constexpr std::size_t kLongestInstruction = 15;
 
 // Appends the record's text, up to its first NUL or the whole field, with
-// ASCII "A"-"Z" lowered. A byte of 0x80 or above starts a two-byte character
-// whose second byte is copied as it is, even where it falls in "A"-"Z".
+// ASCII "A"-"Z" lowered; the second byte of a two-byte character is copied
+// as it is, even where it falls in "A"-"Z".
 void AppendLowered(Text& listing, const char (&text)[sizeof(DisasmRecord::CompleteInstr)]) {
   for (std::size_t i = 0; i < std::size(text) && text[i] != '\0'; ++i) {
     const char c = text[i];
-    if (static_cast<unsigned char>(c) >= 0x80) {
+    if (CharacterSize(c) == 2) {
       listing += c;
       if (i + 1 < std::size(text) && text[i + 1] != '\0') listing += text[++i];
     } else {

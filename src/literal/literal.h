@@ -6,7 +6,9 @@
 // longer than a string can be. The commands turn either into a message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,19 @@ using ByteSet = std::vector<std::uint8_t>;
 // Text in the system's ANSI code page (GBK, code page 936): 8-bit bytes in
 // which a byte of 0x80 or above starts a two-byte character.
 using Text = std::string;
+
+// The size in bytes of the character of Text that starts with `lead`: 2 for
+// a byte of 0x80 or above, the first byte of a two-byte character, else 1.
+// Every scan of Text steps by it, so that a second byte, which may hold any
+// value from 0x40 up, ASCII letters included, is never taken for a
+// character of its own.
+constexpr std::size_t CharacterSize(char lead) {
+  return static_cast<unsigned char>(lead) >= 0x80 ? 2 : 1;
+}
+
+// What a command gives the window: the text that replaces its target edit
+// box, or nullopt to leave both boxes as they are.
+using CommandResult = std::optional<Text>;
 
 // The canonical literal of `bytes`: "{", each value in decimal without
 // leading zeros, separated by ",", then "}"; no spaces, no line breaks.

@@ -24,8 +24,6 @@ bool IsBrace(char c) { return c == '{' || c == '}'; }
 
 bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
-bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
 // The ASCII character a two-byte GBK character stands for in a number, or
 // 0 when it has none: the full-width forms of "!" to "~" (0xA3 0xA1-0xFE),
 // the ideographic space, the full-width tilde and the two stars.
@@ -133,7 +131,7 @@ ByteSet ParseByteSetLiteral(std::string_view text) {
       ++i;
     } else if (IsBrace(c)) {
       ++i;
-    } else if (IsLeadByte(c) && i + 1 < text.size()) {
+    } else if (CharacterSize(c) == 2 && i + 1 < text.size()) {
       // A two-byte character: its second byte never separates or is
       // dropped, whatever its value.
       const char folded =

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code_page/code_page.h"
+#include "message/message_texts.h"
 
 namespace varnock {
 namespace {
@@ -20,7 +21,7 @@ std::u8string SystemErrorText(DWORD error) {
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 error, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
   while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n')) --length;
-  if (length == 0) return u8"错误 " + NarrowToUtf8(std::to_wstring(error));
+  if (length == 0) return messages::FillIn(messages::kErrorCode, messages::Decimal(error));
   return NarrowToUtf8({text, length});
 }
 
@@ -31,8 +32,8 @@ std::u8string WithWriteFailures(std::u8string_view first,
   std::u8string message(first);
   if (!failures.empty()) message += u8"\n";
   for (const WriteFailure& failure : failures) {
-    message +=
-        u8"\n无法写入 " + AnsiToUtf8(failure.folder) + u8"：" + SystemErrorText(failure.error);
+    message += u8"\n" + messages::FillIn(messages::kCannotWrite, AnsiToUtf8(failure.folder),
+                                         SystemErrorText(failure.error));
   }
   return message;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/main_window.h"
@@ -105,7 +106,9 @@ TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorkin
   const HCURSOR before = GetCursor();
   Commands throwing;
   throwing.assemble = [](const Text&) -> Text { throw std::bad_alloc(); };
-  throwing.disassemble = [](const Text&) -> std::optional<Text> {
+  int disassembled = 0;
+  throwing.disassemble = [&disassembled](const Text&) -> CommandResult {
+    if (disassembled++ == 0) throw std::length_error("a listing longer than a string");
     throw 42;  // not a std::exception
   };
   window_.reset();
@@ -114,12 +117,17 @@ TEST_F(Buttons, WhateverACommandThrowsIsToldAndLeavesBothBoxesAndTheWindowWorkin
   window_->Show();
   window_->WriteText(Control::编辑框_字节集内容, "{144}");
   Click(Control::按钮_字节集转汇编);
+  Click(Control::按钮_字节集转汇编);
   Click(Control::按钮_汇编转字节集);
   EXPECT_EQ(window_->ReadText(Control::编辑框_汇编内容), kSampleProgram);
   EXPECT_EQ(window_->ReadText(Control::编辑框_字节集内容), "{144}");
-  ASSERT_EQ(recorder.messages().size(), 2u);
-  EXPECT_EQ(recorder.messages()[0].text, u8"转换意外失败，两个编辑框保持原样。");
-  EXPECT_EQ(recorder.messages()[1].text, u8"结果太大，无法显示：内存不足。");
+  ASSERT_EQ(recorder.messages().size(), 3u);
+  EXPECT_EQ(recorder.messages()[0].text, u8"结果太大，无法显示：内存不足。");
+  EXPECT_EQ(recorder.messages()[1].text, u8"转换意外失败，两个编辑框保持原样。");
+  EXPECT_EQ(recorder.messages()[2].text, u8"结果太大，无法显示：内存不足。");
+  for (const MessageRecorder::Message& message : recorder.messages()) {
+    EXPECT_EQ(message.caption, u8"出错");
+  }
   EXPECT_EQ(GetCursor(), before);
 }
 

@@ -545,7 +545,7 @@ TEST_F(AssembleTest, MissingAssemblerGivesTheThirdMessageAndLeavesTheSource) {
   // be staged.
   DeleteFileA(StagedAssembler().c_str());
   ASSERT_TRUE(CreateDirectoryA(StagedAssembler().c_str(), nullptr));
-  const Text literal = AssembleCommand("nop");
+  const CommandResult literal = AssembleCommand("nop");
   RemoveDirectoryA(StagedAssembler().c_str());
 
   EXPECT_EQ(literal, "");
