@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "asm/assembler_report.h"
-#include "files/files.h"
+#include "files/handles.h"
+#include "files/paths.h"
+#include "files/processes.h"
+#include "files/whole_file.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

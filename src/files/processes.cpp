@@ -1,8 +1,10 @@
 // The processes the program starts (a hidden console child whose output is
 // drained through a pipe, held to its bounds) or asks about.
+#include "files/processes.h"
+
 #include <algorithm>
 
-#include "files/files.h"
+#include "files/handles.h"
 
 namespace varnock {
 namespace {

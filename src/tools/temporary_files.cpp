@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "files/processes.h"
+
 namespace varnock {
 namespace {
 
