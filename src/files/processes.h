@@ -1,5 +1,6 @@
 // The processes the program starts (a hidden console child, held to its
-// bounds, whose output is read as it comes) or asks about.
+// bounds, whose output is read as it comes) or asks about, and the names
+// that carry a process's id.
 #pragma once
 
 #include <windows.h>
@@ -61,6 +62,23 @@ HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
                               const std::string& directory,
                               const std::function<void(std::string_view)>& output,
                               const ChildBounds& bounds = {});
+
+// Names that carry the id of the process that made them,
+// "<prefix><process id>-<attempt><suffix>": instances that run at the same
+// time never take the same name, and what a process ended in the middle of
+// its work left behind is told apart from what a running one still uses.
+
+// This process's name of that attempt; a caller that finds it taken tries
+// the next attempt.
+std::string ProcessOwnedName(std::string_view prefix, unsigned attempt,
+                             std::string_view suffix = {});
+
+// Calls `remove` with the name of each entry in `folder` (a path with a
+// trailing "\") that ProcessOwnedName gave, with that prefix and suffix, to a
+// process that no longer runs: only directories when `directories` holds,
+// only files otherwise.
+void ForEachLeftover(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                     bool directories, const std::function<void(const std::string& name)>& remove);
 
 // Whether the process of that id runs. An id that cannot be opened for
 // want of rights belongs to a process that runs (another user's); this
