@@ -14,6 +14,7 @@
 #include "bench/side_by_side.h"
 #include "decoder/disasm_record.h"
 #include "disasm/disassemble.h"
+#include "files/paths.h"
 #include "tools/tool_images.h"
 
 namespace {

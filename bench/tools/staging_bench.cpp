@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/side_by_side.h"
+#include "files/paths.h"
 #include "tools/tool_images.h"
 
 int main() {

@@ -5,7 +5,7 @@
 #include "app/key_handling.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
-#include "files/files.h"
+#include "files/paths.h"
 #include "message/message.h"
 #include "message/message_texts.h"
 

@@ -3,13 +3,15 @@
 
 #include <windows.h>
 
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "asm/assembler_report.h"
-#include "files/files.h"
+#include "files/handles.h"
+#include "files/paths.h"
+#include "files/processes.h"
+#include "files/whole_file.h"
 #include "message/message.h"
 #include "message/message_texts.h"
 #include "tools/tool_images.h"
@@ -34,21 +36,6 @@ constexpr int kFirstUserLine = 2;
 // The name a run's own folder in the temporary directory takes:
 // "varnock-<process id>-<n>".
 constexpr std::string_view kFolderPrefix = "varnock-";
-
-// The id of the process whose run made the folder `name`, or 0 if it is not
-// such a name.
-DWORD FolderOwner(std::string_view name) {
-  if (!name.starts_with(kFolderPrefix)) return 0;
-  name.remove_prefix(kFolderPrefix.size());
-  const char* const end = name.data() + name.size();
-  DWORD processId = 0;
-  const auto [dash, idError] = std::from_chars(name.data(), end, processId);
-  if (idError != std::errc() || dash == end || *dash != '-') return 0;
-  unsigned attempt = 0;
-  const auto [last, attemptError] = std::from_chars(dash + 1, end, attempt);
-  if (attemptError != std::errc() || last != end) return 0;
-  return processId;
-}
 
 // The size of the file at `path`; 0 if it is missing.
 unsigned long long FileSize(const Text& path) {
@@ -145,8 +132,7 @@ class AssemblyFolder {
     if (parent.empty()) return {};
     RemoveLeftoverFolders(parent);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      const Text path = parent + Text(kFolderPrefix) + std::to_string(GetCurrentProcessId()) + "-" +
-                        std::to_string(attempt);
+      const Text path = parent + ProcessOwnedName(kFolderPrefix, attempt);
       if (CreateDirectoryA(path.c_str(), nullptr)) return path + "\\";
       error = GetLastError();
       if (error != ERROR_ALREADY_EXISTS) break;
@@ -158,22 +144,12 @@ class AssemblyFolder {
   // middle of an assembly left, with the files a run puts there; those of a
   // process that still runs may be in use and stay.
   static void RemoveLeftoverFolders(const Text& parent) {
-    ScopedSearch search(parent + Text(kFolderPrefix) + "*-*");
-    if (!search.found()) return;
-    do {
-      // The pattern also matches short names and more than the digits; the
-      // name itself decides.
-      const WIN32_FIND_DATAA& entry = search.entry();
-      const DWORD owner = FolderOwner(entry.cFileName);
-      if (owner == 0 || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          ProcessRuns(owner)) {
-        continue;
-      }
-      const Text folder = parent + entry.cFileName;
+    ForEachLeftover(parent, kFolderPrefix, {}, /*directories=*/true, [&parent](const Text& name) {
+      const Text folder = parent + name;
       DeleteFileA((folder + "\\" + kSourceName).c_str());
       DeleteFileA((folder + "\\" + kOutputName).c_str());
       RemoveDirectoryA(folder.c_str());
-    } while (search.Next());
+    });
   }
 
   Text directory_;

@@ -4,7 +4,8 @@
 // After windows.h, which it builds on.
 #include <shlobj.h>
 
-#include "files/files.h"
+#include "files/handles.h"
+#include "files/paths.h"
 
 namespace varnock {
 namespace {

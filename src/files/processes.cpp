@@ -1,8 +1,12 @@
 // The processes the program starts (a hidden console child whose output is
-// drained through a pipe, held to its bounds) or asks about.
-#include <algorithm>
+// drained through a pipe, held to its bounds) or asks about, and the names
+// that carry a process's id.
+#include "files/processes.h"
 
-#include "files/files.h"
+#include <algorithm>
+#include <charconv>
+
+#include "files/handles.h"
 
 namespace varnock {
 namespace {
@@ -83,6 +87,24 @@ bool WaitForChild(HANDLE process, DWORD milliseconds) {
     }
     if (left == 0) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   }
+}
+
+// The id of the process that ProcessOwnedName gave `name` to, with that
+// prefix and suffix, or 0 if it is not such a name.
+DWORD OwnerOf(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return 0;
+  }
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const char* const end = name.data() + name.size();
+  DWORD processId = 0;
+  const auto [dash, idError] = std::from_chars(name.data(), end, processId);
+  if (idError != std::errc() || dash == end || *dash != '-') return 0;
+  unsigned attempt = 0;
+  const auto [last, attemptError] = std::from_chars(dash + 1, end, attempt);
+  if (attemptError != std::errc() || last != end) return 0;
+  return processId;
 }
 
 }  // namespace
@@ -167,6 +189,25 @@ HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
   }
   if (!GetExitCodeProcess(process.get(), &run.exitCode)) run.exitCode = STILL_ACTIVE;
   return run;
+}
+
+std::string ProcessOwnedName(std::string_view prefix, unsigned attempt, std::string_view suffix) {
+  return std::string(prefix) + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(attempt) + std::string(suffix);
+}
+
+void ForEachLeftover(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                     bool directories, const std::function<void(const std::string& name)>& remove) {
+  ScopedSearch search(folder + std::string(prefix) + "*-*" + std::string(suffix));
+  if (!search.found()) return;
+  do {
+    // The pattern also matches short names and more than the digits; the
+    // name itself decides.
+    const WIN32_FIND_DATAA& entry = search.entry();
+    const DWORD owner = OwnerOf(entry.cFileName, prefix, suffix);
+    const bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (owner != 0 && directory == directories && !ProcessRuns(owner)) remove(entry.cFileName);
+  } while (search.Next());
 }
 
 bool ProcessRuns(DWORD processId) {

@@ -1,7 +1,9 @@
 // Whole-file reads and writes, in pieces the 32-bit counts of the file functions take.
+#include "files/whole_file.h"
+
 #include <algorithm>
 
-#include "files/files.h"
+#include "files/handles.h"
 
 namespace varnock {
 namespace {

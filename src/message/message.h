@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/files.h"
+#include "files/whole_file.h"
 
 namespace varnock {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/files.h"
+#include "files/handles.h"
 
 namespace varnock {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
+#include "files/whole_file.h"
 
 namespace varnock {
 

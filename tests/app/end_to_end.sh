@@ -9,14 +9,9 @@
 # Usage: end_to_end.sh STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR SHORT_BOUND_EXE
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-scripts=$(readlink -f "$here/../../scripts")
-state=$1
-program=$2
-probe_exe=$3
-out=$4
-short_bound=$5
 # shellcheck source=window_driving.sh
-source "$here/window_driving.sh"
+source "$here/window_driving.sh" "$@"
+short_bound=$5
 
 # A file that is no library, under the decoding library's name, in the
 # program's directory: the loader finds it before the staged one.
@@ -99,9 +94,7 @@ error_box() {  # caption button-alias button-name what
   expect_program_ends "Esc after the $1 box ends the program"
 }
 start_program
-click assembly-box
-xdotool key ctrl+a
-xdotool type 'no_such_instruction eax'
+type_source 'no_such_instruction eax'
 error_box 出错 assemble-button 按钮_汇编转字节集 "an assembly error"
 echo "not a library" >"$broken_library"
 start_program
@@ -111,8 +104,6 @@ error_box 错误 disassemble-button 按钮_字节集转汇编 "a decoding librar
 rm -f "$broken_library"
 
 echo "-- bounds: no source keeps the window waiting, and clicks made meanwhile are dropped"
-sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
-endless=$'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
 # A source as the probe shows it once typed: each "\" doubled, line breaks
 # as "\r\n".
 escaped() {
@@ -122,9 +113,7 @@ escaped() {
 # The files an assembly leaves beside the program, if any.
 left_beside() { (cd "$(dirname "$1")" && ls nasm nasm.asm 2>/dev/null | paste -sd ' ') || true; }
 bounded_box() {  # source first-line what
-  click assembly-box
-  xdotool key ctrl+a
-  xdotool type "$1"
+  type_source "$1"
   local typed
   typed=$(escaped "$1")
   check_soon "$3: typed" "$typed" text assembly-box
@@ -140,10 +129,8 @@ bounded_box() {  # source first-line what
   check "$3: nothing left beside the program" "" "$(left_beside "$short_bound")"
 }
 start_program "$short_bound"
-click assembly-box
-xdotool key ctrl+a
-xdotool type "$endless"
-typed=$(escaped "$endless")
+type_source "$endless_source"
+typed=$(escaped "$endless_source")
 check_soon "the endless source typed" "$typed" text assembly-box
 click assemble-button
 check_assemblers_soon "the endless source runs" 1
@@ -166,10 +153,7 @@ check "the command still runs" 1 "$(assemblers_running)"
 check_soon "the time bound stops it: the box" 出错 box
 box_text=$(probe box-text)
 echo "   the box says: $box_text"
-mkdir -p "$out"
-box_window=$(xdotool search --name '^出错$' | head -n 1)
-xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/varnock-time-bound-box.png"
-echo "screenshot: $out/varnock-time-bound-box.png"
+screenshot_box 出错 varnock-time-bound-box.png
 check "its first line" "汇编超时：NASM 运行超过 5 秒，已停止。" "$(first_line "$box_text")"
 check "the keys pressed meanwhile did not close it" 出错 "$(probe box)"
 xdotool key Return
@@ -186,9 +170,7 @@ check "nothing left beside the program" "" "$(left_beside "$short_bound")"
 bounded_box 'incbin "C:\windows\system32\qvnasm.exe"' "结果太大：机器码超过 1 MB，已停止。" \
   "a file of more than 1 MiB"
 bounded_box '%include "CON"' "汇编失败：" "a source that reads the console"
-click assembly-box
-xdotool key ctrl+a
-xdotool type $'push 10\nmov ecx,401000\nmov ecx,[ecx+10]\nmov ecx,[ecx+28]\nmov eax,401000\ncall eax\nretn'
+type_source $'push 10\nmov ecx,401000\nmov ecx,[ecx+10]\nmov ecx,[ecx+28]\nmov eax,401000\ncall eax\nretn'
 click assemble-button
 check_soon "then the sample assembles" "$sample_literal" text byteset-box
 xdotool key Escape
@@ -196,19 +178,7 @@ expect_program_ends "Esc ends the program"
 
 echo "-- a program killed in the middle of an assembly takes its assembler with it"
 start_program
-click assembly-box
-xdotool key ctrl+a
-xdotool type "$endless"
-click assemble-button
-check_assemblers_soon "the endless source runs" 1
-# Killed outright, as a crash ends it: nothing of the program runs after.
-killed=$(processes_named "$(basename "$program")")
-check "the program's process is found" 1 "$(echo "$killed" | wc -w)"
-# shellcheck disable=SC2086 # one id, or none
-kill -KILL $killed 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
-pid=
-check_assemblers_soon "no assembler runs once the program is killed" 0
+kill_program_while_assembling
 start_program
 click assemble-button
 check_soon "the next run assembles the sample" "$sample_literal" text byteset-box

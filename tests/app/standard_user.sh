@@ -8,18 +8,13 @@
 # come first; where no folder takes a tool, the messages say so and the
 # program keeps running. Leaves a
 # screenshot of that message in OUT_DIR/varnock-standard-user-box.png.
-# Usage: standard_user.sh STATE_DIR VARNOCK_EXE PROBE_EXE ASSEMBLER_IMAGE DECODER_IMAGE OUT_DIR
+# Usage: standard_user.sh STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR ASSEMBLER_IMAGE DECODER_IMAGE
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-scripts=$(readlink -f "$here/../../scripts")
-state=$1
-program=$2
-probe_exe=$3
-assembler_image=$4
-decoder_image=$5
-out=$6
 # shellcheck source=window_driving.sh
-source "$here/window_driving.sh"
+source "$here/window_driving.sh" "$@"
+assembler_image=$5
+decoder_image=$6
 
 if [ "$varnock_standard_user" != 1 ]; then
   echo "standard_user: $state is not a standard user's session" >&2
@@ -29,7 +24,6 @@ windows=$WINEPREFIX/drive_c/windows
 user=$WINEPREFIX/drive_c/users/$(id -un)
 user_tools=$user/AppData/Local/Varnock
 temporary=$user/Temp
-sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
 nasm_failed="运行NASM编译器失败！请检测目录是否存在nasm.exe程序"
 library_failed="无法加载 qvbeae.dll 或找不到其中的 _Disasm@4"
 
@@ -114,18 +108,7 @@ both_commands "read-only folder"
 check "nothing left in the temporary directory" "$temporary_before" "$(ls -A "$temporary")"
 check "nothing written beside the program" "$(basename "$program")" "$(ls -A "$read_only")"
 echo "-- killed in the middle of an assembly: the assembler goes, the next run removes the folder"
-click assembly-box
-xdotool key ctrl+a
-xdotool type $'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
-click assemble-button
-check_assemblers_soon "the endless source runs" 1
-killed=$(processes_named "$(basename "$program")")
-check "the program's process is found" 1 "$(echo "$killed" | wc -w)"
-# shellcheck disable=SC2086 # one id, or none
-kill -KILL $killed 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
-pid=
-check_assemblers_soon "no assembler runs once the program is killed" 0
+kill_program_while_assembling
 check "the killed run's folder is left" 1 "$(compgen -G "$temporary/varnock-*-0" | wc -l)"
 start_program "$in_read_only"
 click assemble-button
@@ -162,11 +145,7 @@ click assemble-button
 check_soon "assembling shows the error box" 出错 box
 box_text=$(probe box-text)
 echo "   the box says: $box_text"
-mkdir -p "$out"
-# The box's own X window: a capture of the root window shows it black.
-box_window=$(xdotool search --name '^出错$' | head -n 1)
-xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/varnock-standard-user-box.png"
-echo "screenshot: $out/varnock-standard-user-box.png"
+screenshot_box 出错 varnock-standard-user-box.png
 check "its first line" "$nasm_failed" "${box_text%%\\n*}"
 check "it names the per-user folder" yes "$([[ $box_text == *AppData\\\\Local\\\\Varnock* ]] && echo yes || echo no)"
 xdotool key Return

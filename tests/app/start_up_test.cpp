@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "files/files.h"
+#include "files/paths.h"
 
 namespace varnock {
 namespace {

@@ -1,8 +1,14 @@
-# Sourced by the window tests: drives the real program in the Wine session of
-# STATE_DIR as a person would (real X events from xdotool) and reads the
-# window back through Win32 with the probe. The sourcing script sets `state`,
-# `scripts`, `program` and `probe_exe`, and ends with `finish_checks`.
+# Sourced by the window tests with their arguments, of which the first four
+# are always STATE_DIR VARNOCK_EXE PROBE_EXE OUT_DIR: drives the program in
+# the Wine session of STATE_DIR as a person would (real X events from
+# xdotool), reads the window back through Win32 with the probe, and leaves
+# screenshots in OUT_DIR. The sourcing script ends with `finish_checks`.
 # shellcheck shell=bash
+scripts=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../scripts")
+state=$1
+program=$2
+probe_exe=$3
+out=$4
 
 # shellcheck source=../../scripts/wine-env.sh
 source "$scripts/wine-env.sh" "$state"
@@ -13,6 +19,13 @@ fi
 
 run() { "$scripts/wine-run" "$state" "$@"; }
 probe() { run "$probe_exe" "$@"; }
+
+# The sample program's machine code, as the byte-set box shows it.
+# shellcheck disable=SC2034 # for the sourcing scripts
+sample_literal="{106,10,185,104,30,6,0,139,73,10,139,73,28,184,104,30,6,0,255,208,195}"
+# A source that NASM would take ages over: it runs until a bound or a kill
+# ends it.
+endless_source=$'%rep 1000000\n%rep 1000000\n%rep 1000000\n%assign i 0\n%endrep\n%endrep\n%endrep'
 
 pid=
 # Whatever the sourcing script adds to this runs when the script ends.
@@ -62,6 +75,13 @@ click() {  # control
   xdotool mousemove "$x" "$y" click 1
 }
 
+# Types the source over the whole text of the assembly box.
+type_source() {  # source
+  click assembly-box
+  xdotool key ctrl+a
+  xdotool type "$1"
+}
+
 expect_program_ends() {
   local i
   for i in $(seq 1 100); do
@@ -105,6 +125,33 @@ check_assemblers_soon() {  # what expected
     sleep 0.25
   done
   check "$1" "$2" "$answer"
+}
+
+# Assembles the endless source and kills the program outright while the
+# assembler runs, as a crash ends it: nothing of the program runs after, and
+# its assembler must go with it.
+kill_program_while_assembling() {
+  type_source "$endless_source"
+  click assemble-button
+  check_assemblers_soon "the endless source runs" 1
+  local killed
+  killed=$(processes_named "$(basename "$program")")
+  check "the program's process is found" 1 "$(echo "$killed" | wc -w)"
+  # shellcheck disable=SC2086 # one id, or none
+  kill -KILL $killed 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+  check_assemblers_soon "no assembler runs once the program is killed" 0
+}
+
+# Saves a picture of the message box of that caption as OUT_DIR/file. The
+# box's own X window: a capture of the root window shows it black.
+screenshot_box() {  # caption file
+  local box_window
+  mkdir -p "$out"
+  box_window=$(xdotool search --name "^$1\$" | head -n 1)
+  xwd -id "$box_window" -silent -display "$DISPLAY" | convert xwd:- png:"$out/$2"
+  echo "screenshot: $out/$2"
 }
 
 finish_checks() {

@@ -19,7 +19,8 @@
 
 #include "app/app.h"
 #include "code_page/code_page.h"
-#include "files/files.h"
+#include "files/handles.h"
+#include "files/paths.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

@@ -7,6 +7,7 @@
 #include "code_page/code_page.h"
 #include "decoder/disasm_record.h"
 #include "disasm/disassemble.h"
+#include "files/paths.h"
 #include "message/message.h"
 #include "tools/tool_images.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "code_page/code_page.h"
-#include "files/files.h"
+#include "files/paths.h"
+#include "files/processes.h"
 #include "message/message.h"
 #include "tests/disasm/listing_cases.h"
 #include "tools/tool_images.h"

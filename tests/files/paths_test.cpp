@@ -1,13 +1,13 @@
 // The path queries: QueryPath against queries that answer as the two kinds
 // of Windows path functions do when the buffer is too small, the folders
 // against what the system says, and the program directory of a module name.
+#include "files/paths.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
-
-#include "files/files.h"
 
 namespace varnock {
 namespace {

@@ -1,12 +1,14 @@
 // RunHiddenChild with the system's own command interpreter as the child:
 // its output, its exit code, its working directory, a child that cannot
 // be started, and one stopped at its bounds.
+#include "files/processes.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
-#include "files/files.h"
+#include "files/paths.h"
 
 namespace varnock {
 namespace {

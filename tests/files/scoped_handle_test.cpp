@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "files/files.h"
+#include "files/handles.h"
 
 namespace varnock {
 namespace {

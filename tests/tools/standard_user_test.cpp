@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "files/paths.h"
 #include "tools/tool_images.h"
 
 namespace varnock {
