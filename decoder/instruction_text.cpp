@@ -78,94 +78,115 @@ Prefix SelectingPrefix(const ZydisDecodedInstruction& instruction) {
   return operandSize ? Prefix::k66 : Prefix::kNone;
 }
 
-EncodingFacts FactsOf(const ZydisDecodedInstruction& instruction) {
-  const auto& modrm = instruction.raw.modrm;
-  const auto& immediate = instruction.raw.imm[0];
-  return {.map = static_cast<std::size_t>(MapOf(instruction)),
-          .opcode = instruction.opcode,
-          .prefix = SelectingPrefix(instruction),
-          .hasModrm = (instruction.attributes & ZYDIS_ATTRIB_HAS_MODRM) != 0,
-          .mod = modrm.mod,
-          .reg = modrm.reg,
-          .rm = modrm.rm,
-          .hasImmediate = immediate.size != 0,
-          .immediate = static_cast<std::uint8_t>(immediate.value.u & 0xFF)};
-}
-
 // Whether a row's encoding, in the instruction's map and opcode range,
 // matches the rest of the instruction's encoding.
-bool Matches(const Encoding& encoding, const EncodingFacts& facts) {
-  if (encoding.prefix != Prefix::kAny && encoding.prefix != facts.prefix) {
+bool Matches(const Encoding& encoding, const ZydisDecodedInstruction& instruction) {
+  const bool hasModrm = (instruction.attributes & ZYDIS_ATTRIB_HAS_MODRM) != 0;
+  const auto& modrm = instruction.raw.modrm;
+  const auto& immediate = instruction.raw.imm[0];
+  if (encoding.prefix != Prefix::kAny && encoding.prefix != SelectingPrefix(instruction)) {
     return false;
   }
-  if ((encoding.reg != kAny || encoding.rm != kAny || encoding.form != Form::kAny) &&
-      !facts.hasModrm) {
+  if ((encoding.reg != kAny || encoding.rm != kAny || encoding.form != Form::kAny) && !hasModrm) {
     return false;
   }
-  if ((encoding.reg != kAny && facts.reg != encoding.reg) ||
-      (encoding.rm != kAny && facts.rm != encoding.rm) ||
-      (encoding.form != Form::kAny && (facts.mod == 3) != (encoding.form == Form::kRegister))) {
+  if ((encoding.reg != kAny && modrm.reg != encoding.reg) ||
+      (encoding.rm != kAny && modrm.rm != encoding.rm) ||
+      (encoding.form != Form::kAny && (modrm.mod == 3) != (encoding.form == Form::kRegister))) {
     return false;
   }
   return encoding.immediate == kAny ||
-         (facts.hasImmediate && facts.immediate == encoding.immediate);
+         (immediate.size != 0 &&
+          (immediate.value.u & 0xFF) == static_cast<unsigned>(encoding.immediate));
+}
+
+// Whether a row's encoding matches every instruction of its map and opcode
+// range.
+bool MatchesWholeOpcode(const Encoding& encoding) {
+  return encoding.prefix == Prefix::kAny && encoding.reg == kAny && encoding.rm == kAny &&
+         encoding.form == Form::kAny && encoding.immediate == kAny;
 }
 
 // ---------------------------------------------------------------------------
 // The tables, indexed by map and opcode.
 
-// A table's rows grouped by map and opcode, each group in the table's order,
-// and the rows for every map (Map::kAny), tried after the group: a table
-// lists those last.
+// A table's rows by map and opcode: for each opcode the rows that may apply,
+// in the table's order: those of its map and opcode, then those for every
+// map (Map::kAny; a table lists them last). The list ends at the first row
+// that matches the whole opcode, which applies where no row before it does.
 template <typename Rule>
 class RowIndex {
  public:
   explicit RowIndex(std::span<const Rule> rules) {
+    // The rows for every map, shared by the opcodes no row names.
     for (const Rule& rule : rules) {
-      if (rule.encoding.map == Map::kAny) {
-        everyMap_.push_back(&rule);
+      if (rule.encoding.map == Map::kAny && !Add(rule)) {
+        break;
       }
     }
+    const Range everyMap{0, static_cast<std::uint16_t>(rows_.size())};
     for (std::size_t map = 0; map < text::kMapCount; ++map) {
       for (unsigned opcode = 0; opcode < 256; ++opcode) {
-        Group& group = groups_[map][opcode];
-        group.begin = static_cast<std::uint16_t>(rows_.size());
+        Range& range = ranges_[map][opcode];
+        range.begin = static_cast<std::uint16_t>(rows_.size());
+        bool open = true;
         for (const Rule& rule : rules) {
           const Encoding& encoding = rule.encoding;
-          if (static_cast<std::size_t>(encoding.map) == map && encoding.first <= opcode &&
+          if (open && static_cast<std::size_t>(encoding.map) == map && encoding.first <= opcode &&
               opcode <= encoding.last) {
-            rows_.push_back(&rule);
+            open = Add(rule);
           }
         }
-        group.end = static_cast<std::uint16_t>(rows_.size());
+        if (rows_.size() == range.begin) {
+          range = everyMap;
+          continue;
+        }
+        for (std::size_t i = everyMap.begin; open && i < everyMap.end; ++i) {
+          open = Add(*rows_[i].rule);
+        }
+        range.end = static_cast<std::uint16_t>(rows_.size());
       }
     }
   }
 
-  // The first row that matches, or nullptr.
-  const Rule* First(const EncodingFacts& facts) const {
-    const Group group = groups_[facts.map][facts.opcode];
-    for (std::size_t i = group.begin; i < group.end; ++i) {
-      if (Matches(rows_[i]->encoding, facts)) {
-        return rows_[i];
-      }
-    }
-    for (const Rule* rule : everyMap_) {
-      if (Matches(rule->encoding, facts)) {
-        return rule;
+  // The first row that matches `instruction`, in map `map`, or nullptr.
+  const Rule* First(Map map, const ZydisDecodedInstruction& instruction) const {
+    const Range range = ranges_[static_cast<std::size_t>(map)][instruction.opcode];
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      const Row& row = rows_[i];
+      if (row.wholeOpcode || Matches(row.rule->encoding, instruction)) {
+        return row.rule;
       }
     }
     return nullptr;
   }
 
  private:
-  struct Group {
+  struct Row {
+    const Rule* rule;
+    bool wholeOpcode;  // MatchesWholeOpcode(rule->encoding)
+  };
+  struct Range {
     std::uint16_t begin = 0;
     std::uint16_t end = 0;
   };
-  std::array<std::array<Group, 256>, text::kMapCount> groups_{};
-  std::vector<const Rule*> rows_;
-  std::vector<const Rule*> everyMap_;
+
+  // Adds a row to the current list; gives whether rows after it may still
+  // apply.
+  bool Add(const Rule& rule) {
+    const bool wholeOpcode = MatchesWholeOpcode(rule.encoding);
+    rows_.push_back({&rule, wholeOpcode});
+    return !wholeOpcode;
+  }
+
+  std::array<std::array<Range, 256>, text::kMapCount> ranges_{};
+  std::vector<Row> rows_;
+};
+
+// A row of the size table with its keyword as a piece.
+struct SizeKeywordRow {
+  const text::SizeKeywordRule* rule;  // nullptr where no row matches
+  Piece keyword;
 };
 
 struct Tables {
@@ -174,21 +195,41 @@ struct Tables {
   RowIndex<text::KeywordRule> keywords{text::KeywordRules()};
   RowIndex<text::ImmediateRule> immediates{text::ImmediateRules()};
   RowIndex<text::TargetRule> targets{text::TargetRules()};
-  // The names of the mnemonic table's rows and the size table's keywords,
-  // in the tables' order.
+  // The names of the mnemonic table's rows, in the table's order.
+  std::span<const MnemonicRule> mnemonicRules = text::MnemonicRules();
   std::vector<Piece> ruleNames;
-  std::vector<Piece> sizeKeywords;
+  // The size table's row for each size up to the largest it lists, and for
+  // every larger size.
+  std::vector<SizeKeywordRow> sizeKeywords;
+  unsigned largestListedSize = 0;
+  SizeKeywordRow largerSizes;
+  // The displacement table's row by placement and by size in bits (up to 64).
+  std::array<std::array<const text::DisplacementRule*, 65>, 2> displacements{};
   // The names of Zydis's registers and mnemonics; x87 stack registers are
   // "st(0)" to "st(7)", where Zydis writes "st0".
   std::array<Piece, ZYDIS_REGISTER_MAX_VALUE + 1> registers;
   std::array<Piece, ZYDIS_MNEMONIC_MAX_VALUE + 1> mnemonics_;
 
   Tables() {
-    for (const MnemonicRule& rule : text::MnemonicRules()) {
+    for (const MnemonicRule& rule : mnemonicRules) {
       ruleNames.push_back(rule.name != nullptr ? MakePiece(rule.name) : Piece());
     }
+    unsigned largest = 0;
     for (const text::SizeKeywordRule& rule : text::SizeKeywordRules()) {
-      sizeKeywords.push_back(MakePiece(rule.keyword));
+      largest = rule.bits != kAny && static_cast<unsigned>(rule.bits) > largest
+                    ? static_cast<unsigned>(rule.bits)
+                    : largest;
+    }
+    for (unsigned bits = 0; bits <= largest; ++bits) {
+      sizeKeywords.push_back(FirstSizeKeyword(bits));
+    }
+    largestListedSize = largest;
+    largerSizes = FirstSizeKeyword(largest + 1);
+    for (const text::DisplacementRule& rule : text::DisplacementRules()) {
+      auto& rows = displacements[static_cast<std::size_t>(rule.placement)];
+      if (rule.bits < rows.size() && rows[rule.bits] == nullptr) {
+        rows[rule.bits] = &rule;
+      }
     }
     for (std::size_t reg = 0; reg < registers.size(); ++reg) {
       const char* name = ZydisRegisterGetString(static_cast<ZydisRegister>(reg));
@@ -204,6 +245,16 @@ struct Tables {
     }
   }
 
+  // The first row of the size table for `bits`.
+  static SizeKeywordRow FirstSizeKeyword(unsigned bits) {
+    for (const text::SizeKeywordRule& rule : text::SizeKeywordRules()) {
+      if (rule.bits == kAny || static_cast<unsigned>(rule.bits) == bits) {
+        return {&rule, MakePiece(rule.keyword)};
+      }
+    }
+    return {nullptr, Piece()};
+  }
+
   const Piece& Register(ZydisRegister reg) const {
     return static_cast<std::size_t>(reg) < registers.size() ? registers[reg] : registers[0];
   }
@@ -212,11 +263,14 @@ struct Tables {
                                                                   : mnemonics_[0];
   }
   const Piece& Name(const MnemonicRule& rule) const {
-    return ruleNames[static_cast<std::size_t>(&rule - text::MnemonicRules().data())];
+    return ruleNames[static_cast<std::size_t>(&rule - mnemonicRules.data())];
   }
-
-  const Piece& Keyword(const text::SizeKeywordRule& rule) const {
-    return sizeKeywords[static_cast<std::size_t>(&rule - text::SizeKeywordRules().data())];
+  const SizeKeywordRow& KeywordOfSize(unsigned bits) const {
+    return bits <= largestListedSize ? sizeKeywords[bits] : largerSizes;
+  }
+  const text::DisplacementRule* Displacement(Placement placement, unsigned bits) const {
+    const auto& rows = displacements[static_cast<std::size_t>(placement)];
+    return bits < rows.size() ? rows[bits] : nullptr;
   }
 };
 
@@ -302,17 +356,17 @@ Number ImmediateNumber(ImmediateWidth width, std::uint64_t encoded, unsigned bit
 
 class Writer {
  public:
-  Writer(const ZydisDecodedInstruction& instruction, const TextChoice& choice,
+  Writer(const Tables& tables, const ZydisDecodedInstruction& instruction, const TextChoice& choice,
          std::uint64_t runtimeAddress, char (&buffer)[64], AppliedRows* rows)
-      : tables_(TheTables()),
+      : tables_(tables),
         instruction_(instruction),
         choice_(choice),
-        facts_(choice.facts),
+        map_(choice.map),
         runtimeAddress_(runtimeAddress),
         text_(buffer),
         rows_(rows) {}
 
-  void Write() {
+  [[gnu::always_inline]] void Write() {
     WritePrefixes();
     WriteMnemonic();
     WriteOperands();
@@ -350,7 +404,7 @@ class Writer {
       text_.Append(kRepne);
     }
     if ((attributes & (ZYDIS_ATTRIB_HAS_SEGMENT_FS | ZYDIS_ATTRIB_HAS_SEGMENT_GS)) &&
-        Note(tables_.segmentWords.First(facts_)) != nullptr) {
+        Note(tables_.segmentWords.First(map_, instruction_)) != nullptr) {
       text_.Append(attributes & ZYDIS_ATTRIB_HAS_SEGMENT_FS ? kFsWord : kGsWord);
     }
   }
@@ -378,11 +432,10 @@ class Writer {
     const bool evex = instruction_.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
                       instruction_.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
     const std::size_t count = choice_.count;
-    const ListedOperand* list = choice_.operands;
     std::size_t immediates = 0;
     bool first = true;
     for (std::size_t i = 0; i < count && !text_.Full(); ++i) {
-      const ListedOperand& listed = list[i];
+      const ListedOperand& listed = choice_.operands[i];
       if (listed.kind != ListedOperand::Kind::kDecoded) {
         if (!first) {
           text_.Append(kComma);
@@ -391,11 +444,12 @@ class Writer {
         if (listed.kind == ListedOperand::Kind::kStackTop) {
           WriteRegister(ZYDIS_REGISTER_ST0);
         } else {
-          WriteRmOnly(listed.operand);
+          WriteRmOnly(listed.index != ListedOperand::kNone ? &choice_.decoded[listed.index]
+                                                           : nullptr);
         }
         continue;
       }
-      const ZydisDecodedOperand& operand = *listed.operand;
+      const ZydisDecodedOperand& operand = choice_.decoded[listed.index];
       if (i == 1 && operand.type == ZYDIS_OPERAND_TYPE_REGISTER &&
           operand.encoding == ZYDIS_OPERAND_ENCODING_MASK) {
         continue;
@@ -409,11 +463,10 @@ class Writer {
       if (!evex) {
         continue;
       }
-      if (i == 0 && count > 1 && list[1].kind == ListedOperand::Kind::kDecoded &&
-          list[1].operand->encoding == ZYDIS_OPERAND_ENCODING_MASK) {
+      const ZydisDecodedOperand* next = i + 1 < count ? Decoded(i + 1) : nullptr;
+      if (i == 0 && next != nullptr && next->encoding == ZYDIS_OPERAND_ENCODING_MASK) {
         WriteMask();
       }
-      const ZydisDecodedOperand* next = i + 1 < count ? list[i + 1].operand : nullptr;
       if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY) {
         WriteBroadcast();
       } else if (next == nullptr ? operand.type != ZYDIS_OPERAND_TYPE_IMMEDIATE
@@ -422,6 +475,12 @@ class Writer {
         WriteRounding();
       }
     }
+  }
+
+  // The `i`th listed operand where it is one of Zydis's, else nullptr.
+  const ZydisDecodedOperand* Decoded(std::size_t i) const {
+    const ListedOperand& listed = choice_.operands[i];
+    return listed.kind == ListedOperand::Kind::kDecoded ? &choice_.decoded[listed.index] : nullptr;
   }
 
   void WriteOperand(const ZydisDecodedOperand& operand, std::size_t immediateIndex) {
@@ -451,18 +510,15 @@ class Writer {
 
   // The size table's keyword for `bits`.
   const Piece& SizeKeyword(unsigned bits) {
-    for (const text::SizeKeywordRule& rule : text::SizeKeywordRules()) {
-      if (rule.bits == kAny || static_cast<unsigned>(rule.bits) == bits) {
-        return tables_.Keyword(*Note(&rule));
-      }
-    }
-    return kNoKeyword;
+    const SizeKeywordRow& row = tables_.KeywordOfSize(bits);
+    Note(row.rule);
+    return row.keyword;
   }
 
   // The keyword of a memory operand, by the keyword table's row for the
   // encoding.
   const Piece& Keyword(const ZydisDecodedOperand& operand) {
-    const text::KeywordRule* rule = Note(tables_.keywords.First(facts_));
+    const text::KeywordRule* rule = Note(tables_.keywords.First(map_, instruction_));
     switch (rule != nullptr ? rule->keyword : Keyword::kBySize) {
       case Keyword::kBySize:
         return SizeKeyword(operand.size);
@@ -476,13 +532,10 @@ class Writer {
     return kNoKeyword;
   }
 
+  // The displacement table's digits, or none where no row matches.
   int DisplacementDigits(Placement placement, unsigned bits) {
-    for (const text::DisplacementRule& rule : text::DisplacementRules()) {
-      if (rule.placement == placement && rule.bits == bits) {
-        return Note(&rule)->digits;
-      }
-    }
-    return 0;
+    const text::DisplacementRule* rule = Note(tables_.Displacement(placement, bits));
+    return rule != nullptr ? rule->digits : 0;
   }
 
   // The width in bits of an absolute address: 16 with a 16-bit operand size,
@@ -621,7 +674,7 @@ class Writer {
   // An immediate, the `index`th one of the encoding, in the digits the
   // immediate table's row gives its encoding.
   void WriteImmediate(const ZydisDecodedOperand& operand, std::size_t index) {
-    const text::ImmediateRule* rule = Note(tables_.immediates.First(facts_));
+    const text::ImmediateRule* rule = Note(tables_.immediates.First(map_, instruction_));
     const ImmediateWidth width = rule != nullptr ? rule->width : ImmediateWidth::kAsEncoded;
     if (width == ImmediateWidth::kImpliedOne) {
       text_.Append(kImpliedOne);
@@ -648,7 +701,7 @@ class Writer {
         Mask(bits);
     int digits = static_cast<int>(bits / 4);
     if (bits == 16) {
-      const text::TargetRule* rule = Note(tables_.targets.First(facts_));
+      const text::TargetRule* rule = Note(tables_.targets.First(map_, instruction_));
       digits = rule != nullptr ? rule->digits : 0;
     }
     text_.AppendHex(target, digits);
@@ -712,26 +765,31 @@ class Writer {
   const Tables& tables_;
   const ZydisDecodedInstruction& instruction_;
   const TextChoice& choice_;
-  const EncodingFacts& facts_;
+  const Map map_;
   const std::uint64_t runtimeAddress_;
   RecordText text_;
   AppliedRows* rows_;
 };
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// Choosing the name and operand list.
 
 // The operand list of the mnemonic table's row, from Zydis's visible
-// operands.
-TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
-                      const ZydisDecodedOperand* operands) {
+// operands. Choose and Writer::Write are inlined into WriteInstructionText,
+// the entry's path, so that the choice stays in its frame.
+[[gnu::always_inline]] inline TextChoice Choose(const Tables& tables,
+                                                const ZydisDecodedInstruction& instruction,
+                                                const ZydisDecodedOperand* operands) {
   TextChoice choice;
-  choice.facts = FactsOf(instruction);
-  choice.rule = TheTables().mnemonics.First(choice.facts);
-  std::size_t count = instruction.operand_count_visible;
+  choice.map = MapOf(instruction);
+  choice.rule = tables.mnemonics.First(choice.map, instruction);
+  choice.decoded = operands;
+  // Zydis's operands in their order, then as the row lists them.
   ListedOperand* list = choice.operands;
-  for (std::size_t i = 0; i < count; ++i) {
-    list[i] = {ListedOperand::Kind::kDecoded, &operands[i]};
+  for (std::uint8_t i = 0; i < TextChoice::kMostOperands; ++i) {
+    list[i] = {ListedOperand::Kind::kDecoded, i};
   }
+  std::size_t count = instruction.operand_count_visible;
   switch (choice.rule != nullptr ? choice.rule->operands : Operands::kAsDecoded) {
     case Operands::kAsDecoded:
       break;
@@ -740,14 +798,14 @@ TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
       break;
     case Operands::kSwapped:
       if (count == 2) {
-        list[0].operand = &operands[1];
-        list[1].operand = &operands[0];
+        list[0].index = 1;
+        list[1].index = 0;
       }
       break;
     case Operands::kStackTopFirst:
       if (count == 1) {
         list[1] = list[0];
-        list[0] = {ListedOperand::Kind::kStackTop, nullptr};
+        list[0] = {ListedOperand::Kind::kStackTop, ListedOperand::kNone};
         count = 2;
       }
       break;
@@ -758,10 +816,10 @@ TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
       }
       break;
     case Operands::kRmOnly: {
-      const ZydisDecodedOperand* memory = nullptr;
-      for (std::size_t i = 0; i < count && instruction.raw.modrm.mod != 3; ++i) {
+      std::uint8_t memory = ListedOperand::kNone;
+      for (std::uint8_t i = 0; i < count && instruction.raw.modrm.mod != 3; ++i) {
         if (operands[i].type == ZYDIS_OPERAND_TYPE_MEMORY) {
-          memory = &operands[i];
+          memory = i;
           break;
         }
       }
@@ -771,9 +829,9 @@ TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
     }
     case Operands::kEncodedOnly: {
       std::size_t kept = 0;
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint8_t i = 0; i < count; ++i) {
         if (operands[i].encoding != ZYDIS_OPERAND_ENCODING_NONE) {
-          list[kept++] = {ListedOperand::Kind::kDecoded, &operands[i]};
+          list[kept++] = {ListedOperand::Kind::kDecoded, i};
         }
       }
       count = kept;
@@ -784,15 +842,24 @@ TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
   return choice;
 }
 
+}  // namespace
+
+TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
+                      const ZydisDecodedOperand* operands) {
+  return Choose(TheTables(), instruction, operands);
+}
+
 void WriteText(const ZydisDecodedInstruction& instruction, const TextChoice& choice,
                std::uint64_t runtimeAddress, char (&buffer)[64], AppliedRows* rows) {
-  Writer(instruction, choice, runtimeAddress, buffer, rows).Write();
+  Writer(TheTables(), instruction, choice, runtimeAddress, buffer, rows).Write();
 }
 
 void WriteInstructionText(const ZydisDecodedInstruction& instruction,
                           const ZydisDecodedOperand* operands, std::uint64_t runtimeAddress,
                           char (&buffer)[64]) {
-  WriteText(instruction, ChooseText(instruction, operands), runtimeAddress, buffer);
+  const Tables& tables = TheTables();
+  const TextChoice choice = Choose(tables, instruction, operands);
+  Writer(tables, instruction, choice, runtimeAddress, buffer, nullptr).Write();
 }
 
 }  // namespace varnock

@@ -19,17 +19,6 @@
 
 namespace varnock {
 
-// What the tables' rows are keyed on, read from the decoded instruction.
-struct EncodingFacts {
-  std::size_t map;  // a text::Map, never kAny
-  std::uint8_t opcode;
-  text::Prefix prefix;
-  bool hasModrm;
-  std::uint8_t mod, reg, rm;
-  bool hasImmediate;
-  std::uint8_t immediate;  // the first immediate byte
-};
-
 // One operand of the text's list.
 struct ListedOperand {
   enum class Kind : std::uint8_t {
@@ -38,8 +27,10 @@ struct ListedOperand {
     kRmOnly,    // the ModRM.rm operand alone, a general register or memory of
                 // the operand size: "nop eax", "hint_nop dword ptr [eax]"
   };
+  static constexpr std::uint8_t kNone = 0xFF;
+
   Kind kind;
-  const ZydisDecodedOperand* operand;  // kDecoded; kRmOnly: the memory operand, if any
+  std::uint8_t index;  // in Zydis's operands; kRmOnly: the memory operand's, or kNone
 };
 
 // The name and operand list of an instruction's text, as the mnemonic table
@@ -47,9 +38,10 @@ struct ListedOperand {
 struct TextChoice {
   static constexpr std::size_t kMostOperands = ZYDIS_MAX_OPERAND_COUNT_VISIBLE + 1;
 
-  EncodingFacts facts;
-  const text::MnemonicRule* rule;  // the mnemonic table's row, or nullptr
-  ListedOperand operands[kMostOperands];
+  text::Map map;                          // the map of the encoding, never kAny
+  const text::MnemonicRule* rule;         // the mnemonic table's row, or nullptr
+  const ZydisDecodedOperand* decoded;     // Zydis's visible operands
+  ListedOperand operands[kMostOperands];  // the text's, first `count` of them
   std::size_t count;
 };
 
@@ -68,7 +60,7 @@ struct AppliedRows {
 };
 
 // The name and operand list of `instruction`, from its visible `operands`
-// (which the choice points into).
+// (which the choice points to).
 TextChoice ChooseText(const ZydisDecodedInstruction& instruction,
                       const ZydisDecodedOperand* operands);
 
