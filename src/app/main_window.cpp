@@ -284,7 +284,20 @@ void MainWindow::OnClicked(Control button) {
   RememberFocus();
   {
     const CommandRun run(commandRunning_);
-    RunCommand(button);
+    // No exception may cross the window procedure back into the system. A
+    // text or a result too large for this process, in a command or in the
+    // window's own copies of a box's text, is told here for both commands;
+    // so is anything else that escapes. Either way the boxes stay as they
+    // were, and the activation and focus come back below as after any box.
+    try {
+      RunCommand(button);
+    } catch (const std::bad_alloc&) {
+      ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
+    } catch (const std::length_error&) {
+      ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
+    } catch (...) {
+      ShowErrorMessage(messages::kFailedCaption, messages::kCommandFailed);
+    }
   }
   // A close that reached the window while a box was up has destroyed it.
   if (!wasActive || !window_) return;
@@ -373,20 +386,7 @@ bool MainWindow::OnCommand(WORD notification, HWND control) {
   if (notification != BN_CLICKED || !control) return false;
   const std::optional<Control> button = ControlOf(control);
   if (!button) return false;
-  // No exception may cross the window procedure back into the system. A
-  // text or a result too large for this process, in a command or in the
-  // window's own copies of a box's text, is told here for both commands;
-  // so is anything else that escapes. Either way the boxes stay as they
-  // were.
-  try {
-    OnClicked(*button);
-  } catch (const std::bad_alloc&) {
-    ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
-  } catch (const std::length_error&) {
-    ShowErrorMessage(messages::kFailedCaption, messages::kResultTooLarge);
-  } catch (...) {
-    ShowErrorMessage(messages::kFailedCaption, messages::kCommandFailed);
-  }
+  OnClicked(*button);
   return true;
 }
 
