@@ -44,10 +44,10 @@ struct HiddenChildRun {
 // (DETACHED_PROCESS: with CREATE_NO_WINDOW it would have one without a
 // window, which it could read and wait on for ever), in `directory` (the
 // current directory when empty), with standard input on the NUL device, so
-// that a read of its console or of standard input fails at once. Everything it prints on standard
-// output and standard error goes to `output`, piece by piece as it is read. `application` is the
-// executable to start, or null to let the system find the command line's
-// first word by its search order.
+// that a read of its console or of standard input fails at once. Everything
+// it prints on standard output and standard error goes to `output`, piece
+// by piece as it is read. `application` is the executable to start, or null
+// to let the system find the command line's first word by its search order.
 //
 // Returns once the child has ended, or has been stopped by `bounds`; no wait
 // in between lasts longer than a few milliseconds, so a bound acts whatever
