@@ -9,6 +9,7 @@
 #include "tools/tool_images.h"
 
 namespace varnock {
+
 std::optional<Text> DisassembleByteSet(const ByteSet& bytes) {
   if (bytes.empty()) return Utf8ToAnsi(messages::kEmptyByteSet);
   const ToolImage& image = DisassemblerImage();
