@@ -87,18 +87,6 @@ LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPA
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-// Takes out of the thread's queue every key and mouse message that waits
-// there, the title bar's and frame's included.
-void DropQueuedInput() {
-  MSG message;
-  for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
-                                    {WM_MOUSEFIRST, WM_MOUSELAST},
-                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
-    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
-    }
-  }
-}
-
 // A command's run, from its start to its end, error boxes included: the wait
 // cursor, the window marked busy, and, at the end, the keys and clicks made
 // meanwhile dropped. They were meant for a window that could not answer;

@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "code_page/code_page.h"
 #include "message/message_texts.h"
@@ -38,6 +39,16 @@ std::u8string WithWriteFailures(std::u8string_view first,
   return message;
 }
 
+void DropQueuedInput() {
+  MSG message;
+  for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                    {WM_MOUSEFIRST, WM_MOUSELAST},
+                                    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+  }
+}
+
 MessageRecorder::MessageRecorder() : previous_(g_recorder) { g_recorder = this; }
 
 MessageRecorder::~MessageRecorder() { g_recorder = previous_; }
@@ -49,11 +60,7 @@ void ShowErrorMessage(std::u8string_view caption, std::u8string_view text) {
   }
   // Keys and clicks that wait in the queue were made before the box was
   // there: a Space or Enter meant for the window must not close it unseen.
-  MSG queued;
-  while (PeekMessageW(&queued, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-  }
-  while (PeekMessageW(&queued, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-  }
+  DropQueuedInput();
   MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

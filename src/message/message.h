@@ -17,6 +17,12 @@ namespace varnock {
 // MB_TASKMODAL). Returns when the user has closed it.
 void ShowErrorMessage(std::u8string_view caption, std::u8string_view text);
 
+// Takes out of this thread's queue every key and mouse message that waits
+// there, the title bar's and frame's included: input made while the program
+// could not answer, which must neither close a box unseen nor run a command
+// again.
+void DropQueuedInput();
+
 // The message `first` followed, below it, by one line for each folder that
 // could not be written: "无法写入 <folder>：<the system's own text for the
 // error>". `first` alone when there are none.
