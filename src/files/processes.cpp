@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "files/handles.h"
 
@@ -47,6 +48,43 @@ ScopedHandle CreateChildJob(SIZE_T memoryBytes) {
   }
   return ScopedHandle();
 }
+
+// A process attribute list that makes a child inside a job from its
+// creation, so that it never exists outside the job, not even while it is
+// suspended. Holds none where the system takes no job at creation (before
+// Windows 10) or there is no job.
+class JobAtCreation {
+ public:
+  explicit JobAtCreation(HANDLE job) : job_(job) {
+    SIZE_T size = 0;
+    if (job_ == nullptr) return;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    if (size == 0 || !InitializeProcThreadAttributeList(list(), 1, 0, &size)) return;
+    initialized_ = true;
+    // The list keeps the address of job_, not its value.
+    attached_ = UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_,
+                                          sizeof job_, nullptr, nullptr) != 0;
+  }
+  ~JobAtCreation() {
+    if (initialized_) DeleteProcThreadAttributeList(list());
+  }
+  JobAtCreation(const JobAtCreation&) = delete;
+  JobAtCreation& operator=(const JobAtCreation&) = delete;
+
+  // The list to hand CreateProcess, or null when there is none.
+  LPPROC_THREAD_ATTRIBUTE_LIST get() { return attached_ ? list() : nullptr; }
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST list() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+  }
+
+  HANDLE job_;
+  std::vector<unsigned char> buffer_;
+  bool initialized_ = false;
+  bool attached_ = false;
+};
 
 // Reads what the pipe holds now, and no more, so that it never waits for
 // the child; true when it read anything.
@@ -141,13 +179,27 @@ HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
   // Closed when this returns, or by the system when this process ends: the
   // child goes with it either way.
   const ScopedHandle job = CreateChildJob(bounds.memoryBytes);
+  JobAtCreation jobAtCreation(job.get());
   PROCESS_INFORMATION child{};
-  // Started suspended, so that it runs no instruction outside the job.
-  // CreateProcessA may write into its command line, hence the copy taken.
-  const bool started =
-      CreateProcessA(application, commandLine.data(), nullptr, nullptr, TRUE,
-                     DETACHED_PROCESS | CREATE_SUSPENDED, nullptr,
-                     directory.empty() ? nullptr : directory.c_str(), &startup, &child) != 0;
+  // Started suspended, so that it runs no instruction before it is in the
+  // job. CreateProcessA may write into its command line, hence the copy
+  // taken.
+  const auto create = [&](LPPROC_THREAD_ATTRIBUTE_LIST attributes) {
+    STARTUPINFOEXA extended{};
+    extended.StartupInfo = startup;
+    extended.StartupInfo.cb = attributes != nullptr ? sizeof extended : sizeof startup;
+    extended.lpAttributeList = attributes;
+    const DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED |
+                        (attributes != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    return CreateProcessA(application, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(),
+                          &extended.StartupInfo, &child) != 0;
+  };
+  // Made inside the job where the system lets it; otherwise it is put there
+  // between its creation and its first instruction, a moment in which this
+  // process may be ended and leave it suspended outside any job.
+  const bool madeInJob = jobAtCreation.get() != nullptr && create(jobAtCreation.get());
+  const bool started = madeInJob || create(nullptr);
   if (!started) run.error = GetLastError();
   // From here on the child holds the only write end, so the pipe breaks
   // when the child ends.
@@ -160,7 +212,7 @@ HiddenChildRun RunHiddenChild(const char* application, std::string commandLine,
   // Where the system keeps it out of the job (a process already in a job
   // that allows no other, before Windows 8), the child runs all the same:
   // its bounds still hold while this process runs.
-  if (job.valid()) AssignProcessToJobObject(job.get(), process.get());
+  if (job.valid() && !madeInJob) AssignProcessToJobObject(job.get(), process.get());
   ResumeThread(thread.get());
 
   const DWORD start = GetTickCount();

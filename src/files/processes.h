@@ -53,7 +53,9 @@ struct HiddenChildRun {
 // in between lasts longer than a few milliseconds, so a bound acts whatever
 // the child does. The child runs in a job that ends it when this process
 // ends, however this process ends (where the system lets the child into a
-// job: Windows 8 and later, or a process that is in no job itself).
+// job: Windows 8 and later, or a process that is in no job itself); from
+// Windows 10 on it is made inside the job, before that put there before its
+// first instruction.
 // While it waits, the thread's windows are repainted when the system asks;
 // no other message is taken from the queue, so no input reaches them
 // (messages that other threads send are answered, as in any wait that

@@ -449,15 +449,12 @@ TEST_F(AssembleTest, AKilledProcessTakesItsAssemblerAlongAndTheNextRunRemovesIts
   ScopedHandle assembler(OpenProcess(
       SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, assemblerId));
   ASSERT_TRUE(assembler.valid());
-  // The assembler is listed as soon as the system makes it, which may be
-  // before it has been put in its job and let run (under emulation, by a
-  // wide margin): it is killed once it is in the job.
+  // The system here makes a child inside a job, so the assembler is in its
+  // job from the moment it is listed: there is no moment at which the
+  // process could be ended and leave it behind.
   BOOL inJob = FALSE;
-  for (int i = 0; i < 600 && !inJob; ++i) {
-    ASSERT_TRUE(IsProcessInJob(assembler.get(), nullptr, &inJob)) << "error " << GetLastError();
-    if (!inJob) Sleep(50);
-  }
-  ASSERT_TRUE(inJob) << "the assembler was not put in a job";
+  ASSERT_TRUE(IsProcessInJob(assembler.get(), nullptr, &inJob)) << "error " << GetLastError();
+  EXPECT_TRUE(inJob) << "the assembler was seen outside its job";
   const std::string folder = "varnock-" + std::to_string(started.dwProcessId) + "-0";
   EXPECT_TRUE(EntriesOf(temporary + "\\" + folder).contains("nasm.asm"));
 
