@@ -392,7 +392,9 @@ TEST_F(AssembleTest, ARunIsStoppedAtItsBoundsAndTheNextRunWorks) {
     SCOPED_TRACE(c.what);
     // A directory in the source file's place sends the run to the
     // temporary directory.
-    if (c.inTemporaryFolder) ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+    if (c.inTemporaryFolder) {
+      ASSERT_TRUE(CreateDirectoryA((work_ + "\\nasm.asm").c_str(), nullptr));
+    }
     const DWORD start = GetTickCount();
     EXPECT_EQ(AssembleCommand(c.text, c.seconds), "");
     // At most the bound and a moment for NASM to go.

@@ -94,7 +94,9 @@ TEST(RunHiddenChild, StopsAChildAtItsBounds) {
     EXPECT_EQ(ran.run.outcome, c.outcome);
     ASSERT_NE(ran.run.processId, 0u);
     EXPECT_FALSE(ProcessRuns(ran.run.processId));
-    if (c.commandLine == printing) EXPECT_NE(ran.output.find("a line"), std::string::npos);
+    if (c.commandLine == printing) {
+      EXPECT_NE(ran.output.find("a line"), std::string::npos);
+    }
   }
 }
 
